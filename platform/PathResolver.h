@@ -1,0 +1,82 @@
+#pragma once
+// The one road from the system's Windows-style file names ("data\log.llf",
+// "\Data\Database.tdb") to host files. Every file the three programs open,
+// create, rename or delete goes through here.
+//
+// Rules:
+//  - "\" and "/" separate components; a leading separator means the working
+//    folder, never the file-system root; a drive letter ("C:") is refused.
+//  - Each component matches regardless of ASCII letter case, the exact
+//    spelling first; trailing blanks and dots of a component are dropped.
+//  - ".." may not climb above the working folder.
+//  - Reading needs an existing file. Writing reuses an existing case variant
+//    of the name, else creates it as spelled; its folders must exist.
+//  - Removing deletes every case variant of the name.
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tnfs {
+
+enum class Access { Read, Write };
+
+// Host folder that names are resolved against; empty means the process's
+// current folder.
+void SetWorkingFolder(std::string hostFolder);
+const std::string& WorkingFolder();
+
+// Maps a system name to a host path, or nothing when it cannot be resolved.
+std::optional<std::string> Resolve(std::string_view name, Access access);
+
+// fopen through the resolver: modes starting with "r" read an existing file,
+// "w" and "a" write.
+FILE* Open(std::string_view name, const char* mode);
+std::ifstream OpenIn(std::string_view name, std::ios::openmode mode = std::ios::binary);
+std::ofstream OpenOut(std::string_view name, std::ios::openmode mode = std::ios::binary);
+
+bool Exists(std::string_view name);
+bool IsFolder(std::string_view name);
+// Deletes every case variant; returns how many were removed.
+int Remove(std::string_view name);
+// Renames, replacing the target (or its existing case variant).
+bool Rename(std::string_view from, std::string_view to);
+bool MakeFolder(std::string_view name);
+// Names of the entries in a folder, sorted; empty when the folder is missing.
+std::vector<std::string> ListFolder(std::string_view folder);
+
+// Reads a whole file of at most maxBytes; nothing when missing, unreadable or
+// larger.
+std::optional<std::string> ReadWholeFile(std::string_view name, size_t maxBytes);
+
+// Writes a file so that the old contents survive any failure: the bytes go to
+// a temporary file in the same folder, which replaces the target only on
+// Commit. An uncommitted writer removes its temporary file.
+class AtomicWriter {
+public:
+    explicit AtomicWriter(std::string_view name);
+    ~AtomicWriter();
+    AtomicWriter(const AtomicWriter&) = delete;
+    AtomicWriter& operator=(const AtomicWriter&) = delete;
+
+    // The stream to write to; null when the target folder is missing or the
+    // temporary file could not be created.
+    FILE* File() const { return file_; }
+    bool Write(std::string_view bytes);
+    // Flushes, closes and renames over the target; false on any failure
+    // (the target is then unchanged).
+    bool Commit();
+
+private:
+    FILE* file_ = nullptr;
+    std::string tempPath_;
+    std::string targetPath_;
+    bool failed_ = false;
+};
+
+bool WriteWholeFile(std::string_view name, std::string_view bytes);
+
+}  // namespace tnfs
