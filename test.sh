@@ -15,4 +15,4 @@ cmake --build build -j "$jobs"
 # under AddressSanitizer and UBSan.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTESSARION_SANITIZE=ON -DTESSARION_BENCH=OFF
 cmake --build build-asan -j "$jobs" --target sanitizer_tests
-(cd build-asan && ctest --output-on-failure -j "$jobs" -L sanitize)
+(cd build-asan && ctest --output-on-failure -j "$jobs")
