@@ -121,7 +121,7 @@ const char* ErrorHandler::SetErrorMessage(const char* text) {
     return GetErrorMessage();
 }
 
-const char* ErrorHandler::GetErrorMessage() const {
+const char* ErrorHandler::GetErrorMessage() {
     return g_state.hasDetail ? g_state.detail.c_str() : nullptr;
 }
 
@@ -129,7 +129,7 @@ void ErrorHandler::SetLanguage(int16_t language) { g_state.language = language; 
 
 void ErrorHandler::SetErrorWindow(void* window) { g_state.owner = window; }
 
-void* ErrorHandler::GetErrorWindow() const { return g_state.owner; }
+void* ErrorHandler::GetErrorWindow() { return g_state.owner; }
 
 const char* ErrorHandler::ErrorText() {
     if (ErrorCode > 20) ErrorCode = 19;
@@ -204,7 +204,7 @@ void ErrorHandler::SetLogFolder(const char* folder, int deleteFlag) {
     }
 }
 
-const char* ErrorHandler::GetLogFolder() const { return g_state.logFolder.c_str(); }
+const char* ErrorHandler::GetLogFolder() { return g_state.logFolder.c_str(); }
 
 int ErrorHandler::WinInfoMsg(const char* format, ...) {
     char text[kInfoBufferSize];

@@ -28,28 +28,30 @@ int DefaultMessageBox(void* owner, const char* text, const char* caption, BoxIco
 // Setting that turns on the platform layer's start-up diagnostics.
 constexpr const char* kPlatformTraceSetting = "TESSARION_PLATFORM_TRACE";
 
+// The report, texts, boxes and logs are process-wide: every operation is
+// static, so modules use them without creating an object. Constructing any
+// platform object resets the report (code, detail, language, owner window).
 class ErrorHandler {
 public:
     ErrorHandler();
     ~ErrorHandler() = default;
 
     // Stores an owned copy of the text (null clears it); returns the stored text.
-    const char* SetErrorMessage(const char* text);
-    const char* GetErrorMessage() const;
-    void SetLanguage(int16_t language);
-    void SetErrorWindow(void* window);
-    void* GetErrorWindow() const;
+    static const char* SetErrorMessage(const char* text);
+    static const char* GetErrorMessage();
+    static void SetLanguage(int16_t language);
+    static void SetErrorWindow(void* window);
+    static void* GetErrorWindow();
 
     // Text of the current code in the selected language; a code above 20 is
     // turned into 19 first.
-    const char* ErrorText();
-    int ShowErrorBox(void* window);
-    int ShowErrorBoxFormatted(const char* format, ...) TN_PRINTF(2, 3);
+    static const char* ErrorText();
+    static int ShowErrorBox(void* window);
+    static int ShowErrorBoxFormatted(const char* format, ...) TN_PRINTF(1, 2);
     // Appends one formatted piece to a log; failures are silent.
-    // Static so that box handlers can log without resetting the report.
     static void WriteLog(const char* fileName, const char* format, ...) TN_PRINTF(2, 3);
     static void WriteLogV(const char* fileName, const char* format, va_list args);
-    void SetLogFolder(const char* folder, int deleteFlag);
-    const char* GetLogFolder() const;
-    int WinInfoMsg(const char* format, ...) TN_PRINTF(2, 3);
+    static void SetLogFolder(const char* folder, int deleteFlag);
+    static const char* GetLogFolder();
+    static int WinInfoMsg(const char* format, ...) TN_PRINTF(1, 2);
 };

@@ -231,7 +231,7 @@ AtomicWriter::AtomicWriter(std::string_view name) {
     mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
-    file_ = ::fdopen(fd, "wb");
+    file_ = ::fdopen(fd, "w+b");
     if (!file_) {
         ::close(fd);
         ::unlink(tempPath_.c_str());

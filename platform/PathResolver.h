@@ -62,8 +62,9 @@ public:
     AtomicWriter(const AtomicWriter&) = delete;
     AtomicWriter& operator=(const AtomicWriter&) = delete;
 
-    // The stream to write to; null when the target folder is missing or the
-    // temporary file could not be created.
+    // The stream to write to (it can also be read back, e.g. to patch a
+    // header); null when the target folder is missing or the temporary file
+    // could not be created.
     FILE* File() const { return file_; }
     bool Write(std::string_view bytes);
     // Flushes, closes and renames over the target; false on any failure
