@@ -1,0 +1,142 @@
+#include "raymath.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+
+#include "RenderBuffers.h"
+
+namespace {
+
+int g_savedRounding = FE_TONEAREST;
+
+constexpr float kPiF = 3.14159274f;
+constexpr float kTwoPiF = 6.28318548f;
+constexpr float kSlopeScale = 200.0f;
+constexpr float kAtanIndexMin = -30'000.0f;
+constexpr float kAtanIndexMax = 29'999.0f;
+
+float Dot(const Vec3f& a, const Vec3f& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// Index into the atan tables relative to their centre.
+int32_t AtanIndex(float a, float b) {
+    float slope = a / b * kSlopeScale;
+    if (!std::isfinite(slope)) return 0;
+    return RoundToInt(std::clamp(slope, kAtanIndexMin, kAtanIndexMax));
+}
+
+}  // namespace
+
+float VectorCosAngle(const Vec3f& a, const Vec3f& b) {
+    float lengths = std::sqrt(Dot(b, b) * Dot(a, a));
+    if (!(lengths > 0.0f)) return 0.0f;
+    return Dot(a, b) / lengths;
+}
+
+float CosTableLookup(const Vec3f& a, const Vec3f& b, const float* tableCentre) {
+    float lengths = std::sqrt(Dot(b, b) * Dot(a, a));
+    int32_t index = 0;
+    if (lengths > 0.0f) {
+        float scaled = Dot(a, b) * static_cast<float>(kCosTableCentre) / lengths;
+        // Parallel vectors give 8192, one past the table's last entry.
+        index = RoundToInt(std::clamp(scaled, -8192.0f, 8191.0f));
+    }
+    return tableCentre[index];
+}
+
+float AngleTableLookup(float a, float b) {
+    if (!Lookup.AtanCentre) return 0.0f;
+    float angle = Lookup.AtanCentre[AtanIndex(a, b)];
+    if (b < 0.0f) return angle + kPiF;
+    if (a < 0.0f) return angle + kTwoPiF;
+    return angle;
+}
+
+int32_t AngleCodeLookup(float a, float b) {
+    if (!Lookup.AtanIntCentre) return 0;
+    int32_t code = Lookup.AtanIntCentre[AtanIndex(a, b)];
+    if (b < 0.0f) return code + 64;
+    if (a < 0.0f) return code + 128;
+    return code;
+}
+
+int32_t RoundToInt(float value) {
+    return static_cast<int32_t>(std::lrint(value));
+}
+
+int32_t RoundToInt(double value) {
+    return static_cast<int32_t>(std::lrint(value));
+}
+
+void SetFpuRounding() {
+    g_savedRounding = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+}
+
+void RestoreFpuControl() {
+    std::fesetround(g_savedRounding);
+}
+
+void ClearRect(int32_t rows, int32_t length, int32_t pitch, void* base) {
+    if (rows <= 0 || length <= 0 || !base) return;
+    size_t bytes = (static_cast<size_t>(length) + 3) & ~size_t{3};
+    auto* row = static_cast<uint8_t*>(base);
+    for (int32_t r = 0; r < rows; ++r, row += pitch) std::memset(row, 0, bytes);
+}
+
+void ClearBlockEntries(int32_t n, int32_t offset, void* base, int32_t stride) {
+    auto* start = static_cast<uint8_t*>(base) + offset;
+    for (int32_t k = 0; k <= n; ++k) {
+        auto* words = reinterpret_cast<int32_t*>(start + static_cast<ptrdiff_t>(k) * stride);
+        words[0] = words[1] = words[2] = 0;
+        words[4] = words[5] = words[6] = 0;
+    }
+}
+
+void MoveToFront(int32_t n, int32_t* list) {
+    if (n <= 0) return;
+    int32_t value = list[n];
+    std::memmove(list + 1, list, static_cast<size_t>(n) * sizeof(int32_t));
+    list[0] = value;
+}
+
+void AddGradientSpan(uint32_t* frame, int32_t pitch, int32_t rowOffset, int32_t shift,
+                     int32_t width, int32_t rows, int32_t x, GradientSpan& g) {
+    static constexpr int kChannelShift[3] = {16, 8, 0};
+    for (int32_t row = 0; row < rows; ++row) {
+        int32_t running[3];
+        int32_t step[3];
+        for (int c = 0; c < 3; ++c) {
+            running[c] = g.left[c] + 128;
+            step[c] = (g.right[c] - g.left[c]) >> shift;
+        }
+        uint32_t* pixel = frame + rowOffset + x;
+        for (int32_t i = 0; i < width; ++i) {
+            uint32_t out = 0;
+            for (int c = 0; c < 3; ++c) {
+                int32_t old = static_cast<int32_t>((pixel[i] >> kChannelShift[c]) & 0xFF);
+                int32_t value = std::clamp(old + (running[c] >> 8), 0, 255);
+                out |= static_cast<uint32_t>(value) << kChannelShift[c];
+                running[c] += step[c];
+            }
+            pixel[i] = out;
+        }
+        for (int c = 0; c < 3; ++c) {
+            g.left[c] += g.leftStep[c];
+            g.right[c] += g.rightStep[c];
+        }
+        rowOffset += pitch;
+    }
+}
+
+void Rgb565To555(uint16_t* pixels, int32_t width, int32_t rows, int32_t /*pitch*/) {
+    if (width <= 0 || rows <= 0) return;
+    size_t count = static_cast<size_t>(width) * static_cast<size_t>(rows);
+    for (size_t i = 0; i < count; ++i) {
+        uint16_t p = pixels[i];
+        pixels[i] = static_cast<uint16_t>(((p & 0xFFC0u) >> 1) | (p & 0x001Fu));
+    }
+}

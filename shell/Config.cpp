@@ -1,0 +1,394 @@
+#include "Config.h"
+
+#include <cstdio>
+#include <span>
+#include <vector>
+
+#include "ErrorHandler.h"
+#include "PathResolver.h"
+
+ConfigSettings Config;
+
+namespace {
+
+enum class ValueKind { OneDigit, Digits, Scaled, TwoDigitFloat, Text, Letters };
+
+struct KeyRule {
+    const char* key;
+    ValueKind kind;
+    int width = 1;       // columns of a Digits/Scaled value
+    float scale = 1.0f;  // Scaled only
+    int32_t limit = 0;   // a value above a non-zero limit becomes the limit
+    int32_t ConfigSettings::*intField = nullptr;
+    float ConfigSettings::*floatField = nullptr;
+    std::string ConfigSettings::*textField = nullptr;
+    bool caseSensitive = false;
+};
+
+KeyRule One(const char* key, int32_t ConfigSettings::*field) {
+    return {key, ValueKind::OneDigit, 1, 1.0f, 0, field};
+}
+KeyRule Many(const char* key, int width, int32_t ConfigSettings::*field, int32_t limit = 0) {
+    return {key, ValueKind::Digits, width, 1.0f, limit, field};
+}
+KeyRule Scaled(const char* key, int width, float scale, float ConfigSettings::*field) {
+    return {key, ValueKind::Scaled, width, scale, 0, nullptr, field};
+}
+KeyRule TextKey(const char* key, std::string ConfigSettings::*field) {
+    return {key, ValueKind::Text, 0, 1.0f, 0, nullptr, nullptr, field};
+}
+
+using S = ConfigSettings;
+
+// In the order the records are tested against; value columns follow from
+// the key length.
+const KeyRule kKeys[] = {
+    {"scrmode", ValueKind::OneDigit, 1, 1.0f, 0, &S::scrmode, nullptr, nullptr, true},
+    Many("framestep", 3, &S::framestep),
+    {"framespeed", ValueKind::TwoDigitFloat, 2, 1.0f, 0, nullptr, &S::framespeed},
+    One("volumetric", &S::volumetric),
+    One("volumirror", &S::volumirror),
+    One("reflection", &S::reflection),
+    One("shadows", &S::shadows),
+    One("editor", &S::editor),
+    One("showtimes", &S::showtimes),
+    One("mousespeed", &S::mousespeed),
+    One("showvolsphere", &S::showvolsphere),
+    One("sizefactor", &S::sizefactor),
+    One("alias", &S::alias),
+    One("filtering", &S::filtering),
+    One("screenhalf", &S::screenhalf),
+    One("bspmode", &S::bspmode),
+    One("bspdetail", &S::bspdetail),
+    One("window", &S::window),
+    One("testflag", &S::testflag),
+    One("flushperframe", &S::flushperframe),
+    One("splineaccuracy", &S::splineaccuracy),
+    One("gridonly", &S::gridonly),
+    One("steamtype", &S::steamtype),
+    One("checkvisibles", &S::checkvisibles),
+    One("checkpyramid", &S::checkpyramid),
+    One("shadowbsp", &S::shadowbsp),
+    One("checkpyramidsha", &S::checkpyramidsha),
+    One("checkvertical", &S::checkvertical),
+    One("depthoffield", &S::depthoffield),
+    One("mirrorpremode", &S::mirrorpremode),
+    One("interpolbetweenkeys", &S::interpolbetweenkeys),
+    One("waitforblitend", &S::waitforblitend),
+    {"bitmode32", ValueKind::Letters},
+    Many("bitdepth", 2, &S::bitdepth),
+    Many("volnodes", 3, &S::volnodes),
+    Many("ambient", 3, &S::ambient),
+    Many("arealightmaxnodes", 5, &S::arealightmaxnodes),
+    One("loop=", &S::loop),
+    One("radiosity=", &S::radiosity),
+    One("radiosityshadow", &S::radiosityshadow),
+    Scaled("radiositydetail", 3, 0.01f, &S::radiositydetail),
+    Scaled("radiositysignificant", 3, 0.001f, &S::radiositysignificant),
+    Scaled("radiosityintensity", 3, 0.01f, &S::radiosityintensity),
+    Many("motionblur", 4, &S::motionblur, 128),
+    Many("cam ma size", 3, &S::camMaSize),
+    Many("obj ma size", 3, &S::objMaSize),
+    Many("addbrightness", 3, &S::addbrightness),
+    Many("texturebrightness", 3, &S::texturebrightness),
+    Many("zoomfaktor", 3, &S::zoomfaktor),
+    One("playmod", &S::playmod),
+    One("demoeffects", &S::demoeffects),
+    Many("gridsize", 2, &S::gridsize),
+    Many("distancefalloff", 7, &S::distancefalloff),
+    Many("startframe", 5, &S::startframe),
+    Many("lengthframe", 5, &S::lengthframe),
+    One("animationsave", &S::animationsave),
+    TextKey("scene:", &S::scene),
+    TextKey("data:", &S::data),
+    TextKey("sceneTNS:", &S::sceneTNS),
+};
+
+const char* const kSceneKeys[] = {"framestep", "distancefalloff", "startframe", "lengthframe",
+                                  "zoomfaktor"};
+
+constexpr int32_t kZoomMin = 50;
+constexpr int32_t kZoomMax = 400;
+
+int ValueColumn(std::string_view key) {
+    char last = key.back();
+    return static_cast<int>(key.size()) + ((last == '=' || last == ':') ? 0 : 1);
+}
+
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+void SetLetterShifts(const ConfigRecord& record, int column, ChannelShifts& shifts) {
+    static constexpr int32_t kShiftOfColumn[4] = {24, 16, 8, 0};
+    for (int i = 0; i < 4; ++i) {
+        switch (record.At(column + i)) {
+            case 'a':
+                shifts.alpha = kShiftOfColumn[i];
+                break;
+            case 'r':
+                shifts.red = kShiftOfColumn[i];
+                break;
+            case 'g':
+                shifts.green = kShiftOfColumn[i];
+                break;
+            case 'b':
+                shifts.blue = kShiftOfColumn[i];
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void StoreValue(const KeyRule& rule, const ConfigRecord& record, ConfigSettings& config) {
+    int column = ValueColumn(rule.key);
+    switch (rule.kind) {
+        case ValueKind::OneDigit:
+            config.*rule.intField = record.Digit(column);
+            break;
+        case ValueKind::Digits: {
+            int32_t value = record.Digits(column, column + rule.width - 1);
+            if (rule.limit != 0 && value > rule.limit) value = rule.limit;
+            config.*rule.intField = value;
+            break;
+        }
+        case ValueKind::Scaled:
+            config.*rule.floatField =
+                static_cast<float>(record.Digits(column, column + rule.width - 1)) * rule.scale;
+            break;
+        case ValueKind::TwoDigitFloat: {
+            float value = static_cast<float>(record.Digit(column));
+            char second = record.At(column + 1);
+            if (second >= '0' && second <= '9')
+                value = value * 10.0f + static_cast<float>(second - '0');
+            config.*rule.floatField = value;
+            break;
+        }
+        case ValueKind::Text: {
+            std::string text = record.Text(column);
+            if (text.size() > kConfigTextMax) text.resize(kConfigTextMax);
+            config.*rule.textField = std::move(text);
+            break;
+        }
+        case ValueKind::Letters:
+            SetLetterShifts(record, column, config.bitmode32);
+            break;
+    }
+}
+
+const KeyRule* FindRule(std::string_view key) {
+    for (const KeyRule& rule : kKeys) {
+        if (key == rule.key) return &rule;
+    }
+    return nullptr;
+}
+
+// A key that is a prefix of another (checkpyramid, checkpyramidsha) must not
+// also take the longer key's records, so only the longest match applies.
+const KeyRule* LongestMatch(const ConfigRecord& record, std::span<const KeyRule* const> rules) {
+    const KeyRule* best = nullptr;
+    size_t bestLength = 0;
+    for (const KeyRule* rule : rules) {
+        size_t length = std::string_view(rule->key).size();
+        if (length > bestLength && record.Matches(rule->key, rule->caseSensitive)) {
+            best = rule;
+            bestLength = length;
+        }
+    }
+    return best;
+}
+
+const std::vector<const KeyRule*>& AllRules() {
+    static const std::vector<const KeyRule*> rules = [] {
+        std::vector<const KeyRule*> list;
+        for (const KeyRule& rule : kKeys) list.push_back(&rule);
+        return list;
+    }();
+    return rules;
+}
+
+const std::vector<const KeyRule*>& SceneRules() {
+    static const std::vector<const KeyRule*> rules = [] {
+        std::vector<const KeyRule*> list;
+        for (const char* key : kSceneKeys) list.push_back(FindRule(key));
+        return list;
+    }();
+    return rules;
+}
+
+bool ApplyWith(const ConfigRecord& record, ConfigSettings& config,
+               std::span<const KeyRule* const> rules) {
+    if (record.IsComment()) return false;
+    const KeyRule* rule = LongestMatch(record, rules);
+    if (!rule) return false;
+    StoreValue(*rule, record, config);
+    return true;
+}
+
+void ClampZoom(ConfigSettings& config) {
+    if (config.zoomfaktor < kZoomMin) config.zoomfaktor = kZoomMin;
+    if (config.zoomfaktor > kZoomMax) config.zoomfaktor = kZoomMax;
+}
+
+using RecordHandler = void (*)(const ConfigRecord&, ConfigSettings&);
+
+// Reads whole records until "end" or the end of the file; a short record at
+// the end is not a record and is ignored.
+bool ReadRecords(std::string_view name, ConfigSettings& config, RecordHandler handle) {
+    FILE* file = tnfs::Open(name, "rb");
+    if (!file) return false;
+    ConfigRecord record;
+    while (std::fread(record.bytes.data(), 1, record.bytes.size(), file) == record.bytes.size()) {
+        handle(record, config);
+        if (record.IsEnd()) break;
+    }
+    std::fclose(file);
+    return true;
+}
+
+void LogReplacement(const char* key, const std::string& was, const std::string& now) {
+    ErrorHandler::WriteLog("error.log", "Config: %s %s is not usable, using %s \n ", key,
+                           was.c_str(), now.c_str());
+}
+
+template <typename T>
+bool Replace(T& value, T fallback, bool bad, const char* key, int& count) {
+    if (!bad) return false;
+    auto text = [](T v) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(v));
+        return std::string(buffer);
+    };
+    LogReplacement(key, text(value), text(fallback));
+    value = fallback;
+    ++count;
+    return true;
+}
+
+}  // namespace
+
+ConfigRecord ConfigRecord::FromText(std::string_view text) {
+    ConfigRecord record;
+    for (size_t i = 0; i < text.size() && i < record.bytes.size(); ++i) record.bytes[i] = text[i];
+    return record;
+}
+
+char ConfigRecord::At(int column) const {
+    if (column < 0 || column >= kConfigRecordSize) return '\0';
+    return bytes[static_cast<size_t>(column)];
+}
+
+bool ConfigRecord::IsEnd() const {
+    return bytes[0] == 'e' && bytes[1] == 'n' && bytes[2] == 'd';
+}
+
+bool ConfigRecord::Matches(std::string_view key, bool caseSensitive) const {
+    if (key.size() > bytes.size()) return false;
+    for (size_t i = 0; i < key.size(); ++i) {
+        char a = bytes[i];
+        char b = key[i];
+        if (caseSensitive ? a != b : Lower(a) != Lower(b)) return false;
+    }
+    return true;
+}
+
+int32_t ConfigRecord::Digit(int column) const {
+    return At(column) - '0';
+}
+
+int32_t ConfigRecord::Digits(int first, int last) const {
+    int32_t value = Digit(first);
+    for (int column = first + 1; column <= last; ++column) {
+        char c = At(column);
+        if (c >= '0' && c <= '9') value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+std::string ConfigRecord::Text(int column) const {
+    std::string text;
+    for (int i = column; i < kConfigRecordSize; ++i) {
+        char c = At(i);
+        if (c == ' ' || c == ';' || c == '\r' || c == '\n' || c == '\0') break;
+        text += c;
+    }
+    return text;
+}
+
+int32_t SceneNameLength(const ConfigSettings& config) {
+    int32_t length = static_cast<int32_t>(config.scene.size()) - 4;
+    return length < 0 ? 0 : length;
+}
+
+std::string SceneConfigPath(const ConfigSettings& config) {
+    return config.scene.substr(0, static_cast<size_t>(SceneNameLength(config))) + ".cfg";
+}
+
+bool ApplyConfigRecord(const ConfigRecord& record, ConfigSettings& config) {
+    return ApplyWith(record, config, AllRules());
+}
+
+bool ApplySceneConfigRecord(const ConfigRecord& record, ConfigSettings& config) {
+    return ApplyWith(record, config, SceneRules());
+}
+
+void ApplyRecordRules(ConfigSettings& config) {
+    if (config.editor != 0) config.screenhalf = 0;
+    ClampZoom(config);
+}
+
+int ValidateConfig(ConfigSettings& config) {
+    const ConfigSettings defaults;
+    int count = 0;
+    const int32_t g = config.gridsize;
+    Replace(config.gridsize, defaults.gridsize, g != 1 && g != 4 && g != 8 && g != 16, "gridsize",
+            count);
+    Replace(config.sizefactor, defaults.sizefactor, config.sizefactor < 0 || config.sizefactor > 2,
+            "sizefactor", count);
+    Replace(config.motionblur, defaults.motionblur, config.motionblur < 0, "motionblur", count);
+    Replace(config.volnodes, defaults.volnodes, config.volnodes < 1, "volnodes", count);
+    Replace(config.framespeed, defaults.framespeed, !(config.framespeed > 0.0f), "framespeed",
+            count);
+    Replace(config.lengthframe, defaults.lengthframe, config.lengthframe < 1, "lengthframe", count);
+    Replace(config.distancefalloff, defaults.distancefalloff, config.distancefalloff < 1,
+            "distancefalloff", count);
+    Replace(config.objMaSize, defaults.objMaSize, config.objMaSize < 1, "obj ma size", count);
+    // A negative step or first frame would index the per-frame tables below 0.
+    Replace(config.framestep, defaults.framestep, config.framestep < 0, "framestep", count);
+    Replace(config.startframe, defaults.startframe, config.startframe < 0, "startframe", count);
+    return count;
+}
+
+bool ReadConfigFile(std::string_view name, ConfigSettings& config) {
+    bool read = ReadRecords(name, config, [](const ConfigRecord& record, ConfigSettings& settings) {
+        ApplyConfigRecord(record, settings);
+        ApplyRecordRules(settings);
+    });
+    if (!read) return false;
+    if (config.splineaccuracy < 1) config.splineaccuracy = 1;
+    ValidateConfig(config);
+    return true;
+}
+
+bool ReadSceneConfigFile(std::string_view name, ConfigSettings& config) {
+    bool read = ReadRecords(name, config, [](const ConfigRecord& record, ConfigSettings& settings) {
+        ApplySceneConfigRecord(record, settings);
+        ClampZoom(settings);
+    });
+    if (read) ValidateConfig(config);
+    return read;
+}
+
+bool ReadConfig() {
+    Config.scrmode = -1;
+    if (ReadConfigFile(kConfigFile, Config)) return true;
+    if (ReadConfigFile(kConfigFallbackFile, Config)) return true;
+    ErrorHandler::WriteLog("error.log", "Config: neither %s nor %s opened, using defaults \n ",
+                           kConfigFile, kConfigFallbackFile);
+    return false;
+}
+
+bool ReadSceneConfig() {
+    return ReadSceneConfigFile(SceneConfigPath(Config), Config);
+}

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Config.h"
+#include "EngineGlobals.h"
+#include "TempFolder.h"
+
+namespace {
+
+// A record as the launcher writes it: 29 text columns, ";" and CR LF.
+std::string Rec(const std::string& text) {
+    std::string record = text;
+    record.resize(29, ' ');
+    return record + ";\r\n";
+}
+
+std::string File(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const auto& line : lines) bytes += Rec(line);
+    return bytes;
+}
+
+ConfigSettings Apply(const std::vector<std::string>& records) {
+    ConfigSettings config;
+    for (const auto& text : records) {
+        ApplyConfigRecord(ConfigRecord::FromText(Rec(text)), config);
+        ApplyRecordRules(config);
+    }
+    return config;
+}
+
+struct ValueCase {
+    const char* record;
+    std::function<double(const ConfigSettings&)> field;
+    double expected;
+};
+
+class ConfigTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ResetEngineState(); }
+    TempFolder folder_;
+};
+
+TEST_F(ConfigTest, RecordValuesFollowTheColumnRules) {
+    const std::vector<ValueCase> cases = {
+        {"ambient=15", [](auto& c) { return c.ambient; }, 15},
+        {"ambient=1 5", [](auto& c) { return c.ambient; }, 15},
+        {"ambient=150", [](auto& c) { return c.ambient; }, 150},
+        {"lengthframe=05950", [](auto& c) { return c.lengthframe; }, 5950},
+        {"distancefalloff=34999", [](auto& c) { return c.distancefalloff; }, 34999},
+        {"motionblur=0200", [](auto& c) { return c.motionblur; }, 128},
+        {"motionblur=0008", [](auto& c) { return c.motionblur; }, 8},
+        {"zoomfaktor=020", [](auto& c) { return c.zoomfaktor; }, 50},
+        {"zoomfaktor=999", [](auto& c) { return c.zoomfaktor; }, 400},
+        {"zoomfaktor=150", [](auto& c) { return c.zoomfaktor; }, 150},
+        {"scrmode=3", [](auto& c) { return c.scrmode; }, 3},
+        {"SCRMODE=3", [](auto& c) { return c.scrmode; }, -1},
+        {"FRAMESTEP=005", [](auto& c) { return c.framestep; }, 5},
+        {"framestep=1x2", [](auto& c) { return c.framestep; }, 12},
+        {"shadows= ", [](auto& c) { return c.shadows; }, -16},
+        {"shadows=0", [](auto& c) { return c.shadows; }, 0},
+        {"framespeed=25", [](auto& c) { return c.framespeed; }, 25},
+        {"framespeed=3x", [](auto& c) { return c.framespeed; }, 3},
+        {"radiositydetail=050", [](auto& c) { return c.radiositydetail; }, 0.5f},
+        {"radiositysignificant=250", [](auto& c) { return c.radiositysignificant; }, 0.25f},
+        {"radiosityintensity=200", [](auto& c) { return c.radiosityintensity; }, 2.0f},
+        {"loop=1", [](auto& c) { return c.loop; }, 1},
+        {"radiosity=1", [](auto& c) { return c.radiosity; }, 1},
+        {"radiosityshadow=1", [](auto& c) { return c.radiosityshadow; }, 1},
+        {"radiosityshadow=1", [](auto& c) { return c.radiosity; }, 0},
+        {"arealightmaxnodes=00256", [](auto& c) { return c.arealightmaxnodes; }, 256},
+        {"cam ma size=020", [](auto& c) { return c.camMaSize; }, 20},
+        {"obj ma size=050", [](auto& c) { return c.objMaSize; }, 50},
+        {"interpolbetweenkeys=0", [](auto& c) { return c.interpolbetweenkeys; }, 0},
+        {"startframe=99999", [](auto& c) { return c.startframe; }, 99999},
+        {"gridsize=16", [](auto& c) { return c.gridsize; }, 16},
+        {"bitdepth=24", [](auto& c) { return c.bitdepth; }, 24},
+        {";ambient=099", [](auto& c) { return c.ambient; }, 15},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(c.field(Apply({c.record})), c.expected) << c.record;
+    }
+}
+
+TEST_F(ConfigTest, ChannelLettersSetTheShifts) {
+    ConfigSettings config = Apply({"bitmode32=bgra"});
+    EXPECT_EQ(config.bitmode32, (ChannelShifts{0, 8, 16, 24}));
+    // Other characters leave their channel alone.
+    config = Apply({"bitmode32=rx  "});
+    EXPECT_EQ(config.bitmode32, (ChannelShifts{24, 24, 8, 0}));
+}
+
+TEST_F(ConfigTest, TextValuesStopAtTheirEnd) {
+    struct Case {
+        std::string record;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {Rec("scene:scn\\lab\\lab.lws"), "scn\\lab\\lab.lws"},
+        {Rec("scene:scn\\lab\\lab.lws;x"), "scn\\lab\\lab.lws"},
+        {"scene:a.lws\r\nxxxxxxxxxxxxxxxxxxxx", "a.lws"},
+        {std::string("scene:a.lws\0zzzzzzzzzzzzzzzzzzzz", 32), "a.lws"},
+        // No terminator before the record's end: the rest of the record.
+        {"scene:abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwxyz"},
+    };
+    for (const auto& c : cases) {
+        ConfigSettings config;
+        ApplyConfigRecord(ConfigRecord::FromText(c.record), config);
+        EXPECT_EQ(config.scene, c.expected) << c.record;
+    }
+    ConfigSettings config = Apply({"data:data\\other.dat", "sceneTNS:scn\\x\\x.tns"});
+    EXPECT_EQ(config.data, "data\\other.dat");
+    EXPECT_EQ(config.sceneTNS, "scn\\x\\x.tns");
+    EXPECT_EQ(config.scene, "scn\\demo\\demo.lws");
+}
+
+TEST_F(ConfigTest, LongestKeyWinsAndRecordRulesHoldWhateverTheOrder) {
+    ConfigSettings config = Apply({"checkpyramid=0", "checkpyramidsha=1"});
+    EXPECT_EQ(config.checkpyramid, 0);
+    EXPECT_EQ(config.checkpyramidsha, 1);
+
+    EXPECT_EQ(Apply({"editor=1", "screenhalf=1"}).screenhalf, 0);
+    EXPECT_EQ(Apply({"screenhalf=1", "editor=1"}).screenhalf, 0);
+    EXPECT_EQ(Apply({"screenhalf=1"}).screenhalf, 1);
+}
+
+TEST_F(ConfigTest, ReadConfigReadsRecordsUntilEnd) {
+    folder_.WriteHostFile("config.cfg", File({"; written by hand", "scrmode=1", "ambient=020",
+                                              "splineaccuracy=0", "end", "ambient=099"}) +
+                                            "lengthframe=00");
+    Config.scrmode = 4;
+    ASSERT_TRUE(ReadConfig());
+    EXPECT_EQ(Config.scrmode, 1);
+    EXPECT_EQ(Config.ambient, 20);
+    EXPECT_EQ(Config.splineaccuracy, 1);
+    EXPECT_EQ(Config.lengthframe, 18700);
+}
+
+TEST_F(ConfigTest, FileWithoutEndAndShortLastRecordKeepsWhatWasRead) {
+    folder_.WriteHostFile("config.cfg", File({"ambient=030"}) + "volnodes=050");
+    ASSERT_TRUE(ReadConfig());
+    EXPECT_EQ(Config.ambient, 30);
+    EXPECT_EQ(Config.volnodes, 200);
+    EXPECT_EQ(Config.scrmode, -1);
+}
+
+TEST_F(ConfigTest, FallsBackToTheDemoFileAndThenToDefaults) {
+    folder_.WriteHostFile("scn/demo/demo.txb", File({"ambient=040", "end"}));
+    ASSERT_TRUE(ReadConfig());
+    EXPECT_EQ(Config.ambient, 40);
+
+    ResetEngineState();
+    folder_.WriteHostFile("scn/demo/demo.txb", "");
+    std::filesystem::remove(folder_.HostPath("scn/demo/demo.txb"));
+    Config.scrmode = 2;
+    EXPECT_FALSE(ReadConfig());
+    EXPECT_EQ(Config.scrmode, -1);
+    EXPECT_EQ(Config.ambient, 15);
+    EXPECT_NE(folder_.ReadHostFile("error.log").find("config.cfg"), std::string::npos);
+}
+
+TEST_F(ConfigTest, SceneOverridesOnlyTheirKeys) {
+    folder_.WriteHostFile("config.cfg",
+                          File({"scene:scn\\lab\\lab.lws", "lengthframe=05000", "end"}));
+    folder_.WriteHostFile("scn/lab/lab.cfg", File({"lengthframe=00300", "framestep=002",
+                                                   "startframe=00010", "distancefalloff=0012000",
+                                                   "zoomfaktor=010", "ambient=099", "end"}));
+    ASSERT_TRUE(ReadConfig());
+    ASSERT_TRUE(ReadSceneConfig());
+    EXPECT_EQ(Config.lengthframe, 300);
+    EXPECT_EQ(Config.framestep, 2);
+    EXPECT_EQ(Config.startframe, 10);
+    EXPECT_EQ(Config.distancefalloff, 12000);
+    EXPECT_EQ(Config.zoomfaktor, 50);
+    EXPECT_EQ(Config.ambient, 15);
+}
+
+TEST_F(ConfigTest, SceneOverrideFileFollowsTheEffectiveSceneText) {
+    struct Case {
+        std::string scene;
+        int32_t length;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {"scn\\demo\\demo.lws", 13, "scn\\demo\\demo.cfg"},
+        {"scn\\ab\\abcd.lws", 11, "scn\\ab\\abcd.cfg"},
+        {"abc", 0, ".cfg"},
+        {"", 0, ".cfg"},
+    };
+    for (const auto& c : cases) {
+        ConfigSettings config;
+        config.scene = c.scene;
+        EXPECT_EQ(SceneNameLength(config), c.length) << c.scene;
+        EXPECT_EQ(SceneConfigPath(config), c.path) << c.scene;
+    }
+    // Without a scene record the default scene's own file applies.
+    folder_.WriteHostFile("scn/demo/demo.cfg", File({"lengthframe=00042", "end"}));
+    EXPECT_TRUE(ReadSceneConfig());
+    EXPECT_EQ(Config.lengthframe, 42);
+}
+
+TEST_F(ConfigTest, MissingSceneOverrideChangesNothing) {
+    Config.scene = "scn\\none\\none.lws";
+    Config.lengthframe = 77;
+    EXPECT_FALSE(ReadSceneConfig());
+    EXPECT_EQ(Config.lengthframe, 77);
+}
+
+TEST_F(ConfigTest, UnusableValuesAreReplacedByDefaultsWithOneLogLineEach) {
+    struct Case {
+        const char* record;
+        std::function<double(const ConfigSettings&)> field;
+        double expected;
+        bool replaced;
+    };
+    const std::vector<Case> cases = {
+        {"gridsize=03", [](auto& c) { return c.gridsize; }, 4, true},
+        {"gridsize=02", [](auto& c) { return c.gridsize; }, 4, true},
+        {"gridsize=08", [](auto& c) { return c.gridsize; }, 8, false},
+        {"gridsize=01", [](auto& c) { return c.gridsize; }, 1, false},
+        {"sizefactor=3", [](auto& c) { return c.sizefactor; }, 0, true},
+        {"sizefactor=2", [](auto& c) { return c.sizefactor; }, 2, false},
+        {"motionblur= 20 ", [](auto& c) { return c.motionblur; }, 0, true},
+        {"volnodes=000", [](auto& c) { return c.volnodes; }, 200, true},
+        {"volnodes=001", [](auto& c) { return c.volnodes; }, 1, false},
+        {"framespeed=00", [](auto& c) { return c.framespeed; }, 40, true},
+        {"framespeed=/1", [](auto& c) { return c.framespeed; }, 40, true},
+        {"framespeed=01", [](auto& c) { return c.framespeed; }, 1, false},
+        {"lengthframe=00000", [](auto& c) { return c.lengthframe; }, 18700, true},
+        {"lengthframe=00001", [](auto& c) { return c.lengthframe; }, 1, false},
+        {"distancefalloff=0000000", [](auto& c) { return c.distancefalloff; }, 25000, true},
+        {"obj ma size=000", [](auto& c) { return c.objMaSize; }, 100, true},
+        {"framestep= 01", [](auto& c) { return c.framestep; }, 0, true},
+        {"startframe= 0001", [](auto& c) { return c.startframe; }, 0, true},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(folder_.HostPath("error.log"));
+        folder_.WriteHostFile("config.cfg", File({c.record, "end"}));
+        ResetEngineState();
+        ASSERT_TRUE(ReadConfig());
+        EXPECT_DOUBLE_EQ(c.field(Config), c.expected) << c.record;
+        std::string log = folder_.ReadHostFile("error.log");
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), c.replaced ? 1 : 0) << c.record << log;
+    }
+}
+
+TEST_F(ConfigTest, ValidValuesRaiseNoReport) {
+    ConfigSettings config;
+    EXPECT_EQ(ValidateConfig(config), 0);
+    config.gridsize = 16;
+    config.sizefactor = 1;
+    config.lengthframe = 1;
+    EXPECT_EQ(ValidateConfig(config), 0);
+    EXPECT_FALSE(folder_.HostExists("error.log"));
+}
+
+}  // namespace
