@@ -1,0 +1,38 @@
+#pragma once
+// Number parsing and formatting independent of the process locale: a Qt
+// application takes its locale from the environment, and under a comma
+// locale the C library would cut "12.05" at the point.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace browser {
+
+// Like atoi: leading white space, an optional sign and the digits that follow;
+// anything else ends the number, no digits give 0. Out-of-range values
+// saturate at the 32-bit limits.
+int32_t ParseInt(std::string_view text);
+
+// Like strtod on decimal text in the "C" locale: leading white space, an
+// optional sign, the longest number that follows (also "inf" and "nan");
+// no number gives 0.
+double ParseDouble(std::string_view text);
+
+// Converts to a 32-bit integer by truncation toward zero; values beyond the
+// range saturate and NaN gives 0.
+int32_t SaturateToInt(double value);
+
+// "%i".
+std::string FormatInt(int64_t value);
+
+// "%.<decimals>f" in the "C" locale.
+std::string FormatFixed(double value, int decimals);
+
+// "%.<precision>g" in the "C" locale (how the dialogs show a float).
+std::string FormatGeneral(double value, int precision);
+
+// "%0<width>i".
+std::string FormatIntPadded(int64_t value, int width);
+
+}  // namespace browser

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "BrowserTestSupport.h"
+#include "SceneData.h"
+#include "TempFolder.h"
+
+namespace browser {
+namespace {
+
+using test::RecordingPrompts;
+
+TEST(SceneData, PartFileRules) {
+    CSceneData d;
+    std::string text;
+    for (int i = 0; i < 17; ++i) {
+        text += "[ScenePart]\r\nFirstFrame=" + std::to_string(i * 100) +
+                "\r\nLastFrame=" + std::to_string(i * 100 + 99) + "\r\nName=part " +
+                std::to_string(i) + "\r\n";
+    }
+    text += "[ScenePart] \r\nName=ignored\r\n";  // a blank after the bracket starts no part
+    text += "[Other]\r\nName=other section\r\n";
+    text = "Name=before any section\r\n" + text;
+    text.replace(text.find("Name=part 3"), 11, "   Name=part three  ");
+    text.replace(text.find("Name=part 4"), 11, "name=part four");
+    d.ParseText(text);
+    EXPECT_TRUE(d.m_bLoaded);
+    EXPECT_EQ(d.m_Name[0], "part 0");
+    EXPECT_EQ(d.m_Name[3], "part three  ");
+    EXPECT_EQ(d.m_Name[4], "N/A");  // small letters are not the key
+    EXPECT_EQ(d.m_Name[15], "part 15");
+    EXPECT_EQ(d.m_FirstFrame[15], 1500);
+    EXPECT_EQ(d.m_LastFrame[15], 1599);
+}
+
+TEST(SceneData, PartStatsAverageEachEntryOverThePart) {
+    CSceneData d;
+    d.ParseText(
+        "[ScenePart]\nFirstFrame=100\nLastFrame=199\nName=Hall\n"
+        "[ScenePart]\nFirstFrame=9990\nLastFrame=2147483647\nName=End\n");
+    CBenchEntry a, b;
+    a.FramesRendered = b.FramesRendered = 10000;
+    for (int i = 100; i < 200; ++i) {
+        a.FrameTimes[i] = 20.0f;
+        b.FrameTimes[i] = 40.0f;
+    }
+    std::string name;
+    float fpsA = -1, fpsB = -1;
+    EXPECT_FALSE(d.GetPartStats(99, name, fpsA, fpsB, &a, &b));
+    ASSERT_TRUE(d.GetPartStats(100, name, fpsA, fpsB, &a, &b));
+    EXPECT_EQ(name, "Hall");
+    EXPECT_FLOAT_EQ(fpsA, 50.0f);
+    EXPECT_FLOAT_EQ(fpsB, 25.0f);
+    // A part reaching past the last frame stops at frame 9,999; no times
+    // leave the outputs untouched.
+    fpsA = fpsB = -1;
+    ASSERT_TRUE(d.GetPartStats(9995, name, fpsA, fpsB, &a, &b));
+    EXPECT_EQ(name, "End");
+    EXPECT_EQ(fpsA, -1.0f);
+}
+
+TEST(SceneData, ReadsTheBaseScenesFileAndRefusesNamesThatLeaveIt) {
+    TempFolder folder;
+    RecordingPrompts prompts;
+    folder.WriteHostFile("scn/demo/demo.sdf", "[ScenePart]\r\nFirstFrame=1\r\nLastFrame=5\r\n");
+    folder.WriteHostFile("scn/x.sdf", "[ScenePart]\r\nFirstFrame=1\r\n");
+    CBenchEntry e;
+    e.Settings.ActSceneName = "demo";
+    CSceneData d;
+    EXPECT_TRUE(d.ReadSceneParts(&e));
+    EXPECT_EQ(d.m_LastFrame[0], 5);
+    for (const char* name : {"..", "", "demo\\..\\..", "a/b", "C:demo"}) {
+        e.Settings.ActSceneName = name;
+        EXPECT_FALSE(d.ReadSceneParts(&e)) << name;
+        EXPECT_FALSE(d.m_bLoaded);
+    }
+    EXPECT_FALSE(d.ReadSceneParts(nullptr));
+    EXPECT_TRUE(prompts.messages.empty());
+
+    folder.WriteHostFile("scn/demo/demo.sdf", "[ScenePart]\r\nName=\r\n");
+    e.Settings.ActSceneName = "demo";
+    EXPECT_FALSE(d.ReadSceneParts(&e));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_NE(prompts.messages[0].find("key without a value"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace browser

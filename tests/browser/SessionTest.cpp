@@ -1,0 +1,118 @@
+// The main dialog's non-visual part: start-up with and without a log, the
+// same run twice, the commands.
+
+#include <gtest/gtest.h>
+
+#include "BrowserSession.h"
+#include "BrowserTestSupport.h"
+#include "TempFolder.h"
+
+namespace browser {
+namespace {
+
+using test::FakeProbe;
+using test::LogValues;
+using test::RecordingPrompts;
+
+FakeProbe Machine() {
+    FakeProbe p;
+    p.Set(0, {1, 0x746E6543, 0x736C7561, 0x48727561});  // "CentaurHauls"
+    return p;
+}
+
+TEST(Session, StartedWithoutALogOnlyLoadsAndSaves) {
+    TempFolder folder;
+    RecordingPrompts prompts;
+    FakeProbe probe = Machine();
+    CBrowserSession session(&probe);
+    session.Start();
+    EXPECT_FALSE(session.m_bYourData);
+    EXPECT_EQ(session.ScoreText(), "0");
+    EXPECT_EQ(session.RefScore(), 0);
+    EXPECT_TRUE(prompts.commentsAsked.empty());
+    EXPECT_EQ(prompts.messages.size(), 2u);  // no database, no log
+    EXPECT_EQ(session.m_BaseEntry.Settings.Screen_X_Size, -1);
+    EXPECT_FALSE(session.RemoveDuplicateEnabled());
+    EXPECT_FALSE(session.ClearDatabaseEnabled());
+    EXPECT_TRUE(session.OnExit());
+    EXPECT_TRUE(folder.HostExists("Data/Database.tdb"));
+    EXPECT_EQ(session.YourSystem().SystemInfo.Vendor, "CentaurHauls");  // analysed anyway
+}
+
+TEST(Session, TheSameRunIsAddedOnceAndTheCommentIsAskedOnce) {
+    TempFolder folder;
+    RecordingPrompts prompts;
+    LogValues run;
+    run.depthOfField = 2;  // a hand-written configuration
+    folder.WriteHostFile("data/log.llf", test::WriteLog(run));
+    FakeProbe probe = Machine();
+    {
+        CBrowserSession session(&probe);
+        session.Start();
+        ASSERT_TRUE(session.m_bYourData);
+        ASSERT_EQ(prompts.commentsAsked.size(), 1u);
+        EXPECT_EQ(prompts.commentsAsked[0], "Date: 2003-21-06");
+        EXPECT_TRUE(prompts.newResultFlags[0]);
+        ASSERT_EQ(session.Database().Count(), 1);
+        // A cancelled dialog still adds the result with the prefilled comment.
+        EXPECT_EQ(session.Database().Entries()[0].Comment, "Date: 2003-21-06");
+        EXPECT_TRUE(session.Database().Entries()[0].IsNew);
+        EXPECT_EQ(session.ScoreText(), "7680");
+        EXPECT_TRUE(session.ClearDatabaseEnabled());
+        EXPECT_FALSE(session.RemoveDuplicateEnabled());
+        EXPECT_TRUE(session.OnExit());
+    }
+    {
+        FakeProbe other = Machine();
+        other.memory = uint64_t{1} << 30;  // another machine record: still the same run
+        CBrowserSession session(&other);
+        session.Start();
+        EXPECT_EQ(session.YourSystem().SystemInfo.MemoryMB, 1024);
+        EXPECT_EQ(prompts.commentsAsked.size(), 1u);
+        EXPECT_EQ(session.Database().Count(), 1);
+    }
+}
+
+TEST(Session, PairCommandsAndSelection) {
+    TempFolder folder;
+    RecordingPrompts prompts;
+    folder.WriteHostFile("data/log.llf", test::WriteLog(LogValues()));
+    const CBenchEntry a = test::SampleEntry(1), b = test::SampleEntry(2);
+    folder.WriteHostFile("data/Database.tdb", test::WriteVersionFile(15, {a, b, a}));
+    folder.WriteHostFile("import.tdb", test::WriteVersionFile(15, {a, test::SampleEntry(3)}));
+    FakeProbe probe = Machine();
+    const std::string typed = "my run";
+    prompts.commentAnswer = &typed;
+    CBrowserSession session(&probe);
+    session.Start();
+    ASSERT_EQ(session.Database().Count(), 4);
+    EXPECT_EQ(session.Database().Entries()[3].Comment, "my run");
+    EXPECT_EQ(session.Database().m_FilterSettings.ActSceneName, "demo");
+
+    session.OnSelectionChanged(8001, 8000);
+    EXPECT_TRUE(session.m_BaseEntry == b);
+    EXPECT_TRUE(session.m_RefEntry == a);
+    EXPECT_EQ(session.RefScore(), a.Glintpoints);
+    EXPECT_EQ(session.Pair().baseID, 8001);
+    EXPECT_THROW(session.OnSelectionChanged(8001, 8100), CError);
+
+    prompts.messages.clear();
+    EXPECT_EQ(session.OnImportDatabase("import.tdb"), 1);
+    EXPECT_EQ(prompts.messages.back(), "1 Entry(s) imported !");
+    EXPECT_EQ(session.OnRemoveDuplicate(), 1);
+    EXPECT_EQ(prompts.messages.back(), "1 Entry(s) removed !");
+    EXPECT_EQ(session.Database().Count(), 4);
+
+    prompts.yes = false;
+    EXPECT_FALSE(session.OnClearDatabase());
+    EXPECT_EQ(session.Database().Count(), 4);
+    prompts.yes = true;
+    EXPECT_TRUE(session.OnClearDatabase());
+    EXPECT_EQ(session.Database().Count(), 0);
+    EXPECT_EQ(prompts.questions.back(), "Are you sure ?");
+    EXPECT_TRUE(IsOpt1("-opt1"));
+    EXPECT_FALSE(IsOpt1("-OPT1"));
+}
+
+}  // namespace
+}  // namespace browser
