@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "TextCodec.h"
 #include "VirtualKeys.h"
 
 namespace {

@@ -36,26 +36,6 @@ std::unique_ptr<VideoBackend>& Current() {
     return backend;
 }
 
-// Windows-1252 code points of the bytes 0x80-0x9F; 0 marks the five unused ones.
-constexpr uint16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 }  // namespace
 
 int BytesPerPixel(FrameFormat format) {
@@ -107,19 +87,4 @@ std::unique_ptr<VideoBackend> MakeVideoBackend(std::string_view name) {
 
 NullBackend* NullVideo() {
     return dynamic_cast<NullBackend*>(&Video());
-}
-
-std::string Cp1252ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        auto byte = static_cast<uint8_t>(c);
-        if (byte >= 0x80 && byte < 0xA0) {
-            uint16_t cp = kCp1252High[byte - 0x80];
-            AppendUtf8(out, cp ? cp : 0xFFFD);
-        } else {
-            AppendUtf8(out, byte);
-        }
-    }
-    return out;
 }

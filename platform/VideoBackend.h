@@ -143,6 +143,3 @@ std::unique_ptr<VideoBackend> MakeVideoBackend(std::string_view name);
 class NullBackend;
 // The current backend when it is the null one, else null.
 NullBackend* NullVideo();
-
-// Windows-1252 text to UTF-8 for the host's windows and boxes.
-std::string Cp1252ToUtf8(std::string_view text);

@@ -1,6 +1,5 @@
 #include "TextCodec.h"
 
-namespace browser {
 namespace {
 
 // Unicode code points of the bytes 0x80-0x9F; the undefined bytes keep their
@@ -115,5 +114,3 @@ std::string Utf16ToCp1252(const std::u16string& text) {
     }
     return out;
 }
-
-}  // namespace browser
