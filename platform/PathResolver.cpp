@@ -197,8 +197,9 @@ std::vector<std::string> ListFolder(std::string_view folder) {
     return ReadFolder(*path);
 }
 
-std::optional<std::string> ReadWholeFile(std::string_view name, size_t maxBytes) {
-    FILE* f = Open(name, "rb");
+namespace {
+
+std::optional<std::string> ReadAll(FILE* f, size_t maxBytes) {
     if (!f) return std::nullopt;
     std::string bytes;
     char buffer[65536];
@@ -215,6 +216,17 @@ std::optional<std::string> ReadWholeFile(std::string_view name, size_t maxBytes)
     std::fclose(f);
     if (tooLarge || readError) return std::nullopt;
     return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(std::string_view name, size_t maxBytes) {
+    return ReadAll(Open(name, "rb"), maxBytes);
+}
+
+std::optional<std::string> ReadUserPickedFile(const std::string& hostPath, size_t maxBytes) {
+    if (hostPath.empty() || PathIsFolder(hostPath)) return std::nullopt;
+    return ReadAll(std::fopen(hostPath.c_str(), "rb"), maxBytes);
 }
 
 AtomicWriter::AtomicWriter(std::string_view name) {

@@ -52,6 +52,11 @@ std::vector<std::string> ListFolder(std::string_view folder);
 // larger.
 std::optional<std::string> ReadWholeFile(std::string_view name, size_t maxBytes);
 
+// Reads a file that the user picked in a file dialog, named by a host path
+// (it may lie outside the working folder); same limits as ReadWholeFile.
+// System names never come here.
+std::optional<std::string> ReadUserPickedFile(const std::string& hostPath, size_t maxBytes);
+
 // Writes a file so that the old contents survive any failure: the bytes go to
 // a temporary file in the same folder, which replaces the target only on
 // Commit. An uncommitted writer removes its temporary file.

@@ -138,6 +138,16 @@ TEST(PathResolver, ReadWholeFileRefusesOversizedFiles) {
     EXPECT_FALSE(tnfs::ReadWholeFile("none.bin", 99));
 }
 
+TEST(PathResolver, UserPickedFilesAreReadByHostPath) {
+    TempFolder outside;
+    outside.WriteHostFile("picked.tdb", "bytes");
+    TempFolder dir;  // the working folder lies elsewhere
+    EXPECT_EQ(tnfs::ReadUserPickedFile(outside.HostPath("picked.tdb"), 100), "bytes");
+    EXPECT_FALSE(tnfs::ReadUserPickedFile(outside.HostPath("picked.tdb"), 4));
+    EXPECT_FALSE(tnfs::ReadUserPickedFile(outside.Path(), 100));
+    EXPECT_FALSE(tnfs::ReadUserPickedFile("", 100));
+}
+
 TEST(PathResolver, FoldersAndRenames) {
     TempFolder dir;
     EXPECT_TRUE(tnfs::MakeFolder("shots"));
