@@ -17,9 +17,9 @@ constexpr StringEntry kStrings[] = {
     {1, "About Tessarion Benchmark V3.00"},
     {2, "TNResultBrowser V3.07"},
     {3,
-     "Tessarion Benchmark\n\nA real-time ray-tracing benchmark.\n"
-     "The result browser keeps your results together with an analysis\n"
-     "of the machine they were measured on, and compares them."},
+     "Tessarion Benchmark\n\nA real-time ray-tracing benchmark.\n\n"
+     "The result browser keeps your results together with an analysis of the machine they "
+     "were measured on, and compares them."},
     {16, "Shadows"},
     {20, "Reflections"},
     {22, "Volume Lights"},
@@ -173,6 +173,9 @@ constexpr StringEntry kStrings[] = {
     {312, "number of frame times differs from FramesRendered"},
     {313, "no valid frame times"},
     {314, "FramesRendered above 10000"},
+    {315, "No update page has been set up for this version."},
+    {316, "Please enter a whole number."},
+    {317, "(no address has been set up for this version)"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

@@ -66,6 +66,9 @@ enum StringId : int {
     kStrLogFrameCountMismatch = 312,
     kStrLogNoFrameTimes = 313,
     kStrLogFrameCountTooHigh = 314,
+    kStrNoUpdatePage = 315,
+    kStrNotWholeNumber = 316,
+    kStrNoMailAddress = 317,
 };
 
 }  // namespace browser

@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kVersionPrefix = "Database-File V1.";
 // The longest database file read; 999 entries of 10,000 frames take 42 MB.
-constexpr size_t kMaxFileBytes = size_t{512} << 20;
+constexpr size_t kMaxFileBytes = kMaxDatabaseFileBytes;
 // Length of "Database-File ", cut from version texts in the conversion note.
 constexpr size_t kVersionNameLength = 14;
 

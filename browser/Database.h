@@ -4,6 +4,7 @@
 // older version from V1.03 on and converts it, imports other database files,
 // finds duplicates, assigns entry ids and filters by settings.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@ namespace browser {
 inline constexpr int32_t kMaxDatabaseEntries = 999;
 inline constexpr int32_t kFirstEntryID = 8000;
 inline constexpr const char* kDatabaseVersionText = "Database-File V1.15";
+// The largest database file read, also for an import the user picks.
+inline constexpr size_t kMaxDatabaseFileBytes = size_t{512} << 20;
 
 // The minor number of an accepted version text ("Database-File V1.03" → 3 …
 // "V1.15" → 15), or -1.

@@ -4,6 +4,7 @@
 // locale the C library would cut "12.05" at the point.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,11 @@ namespace browser {
 // anything else ends the number, no digits give 0. Out-of-range values
 // saturate at the 32-bit limits.
 int32_t ParseInt(std::string_view text);
+
+// A whole number as a dialog's number field takes it: blanks around an
+// optional sign and digits, nothing else; nothing when the text is not such
+// a number or lies outside the 32-bit range.
+std::optional<int32_t> ParseWholeNumber(std::string_view text);
 
 // Like strtod on decimal text in the "C" locale: leading white space, an
 // optional sign, the longest number that follows (also "inf" and "nan");

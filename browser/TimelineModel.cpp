@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "BrowserStrings.h"
 #include "NumberText.h"
@@ -46,6 +47,37 @@ TimelineLayout MakeTimelineLayout(const BrowserRect& a) {
     l.legendBase = Rect(R - 138, B - 17, R - 74, B - 4);
     l.legendRef = Rect(R - 74, B - 17, R - 10, B - 4);
     return l;
+}
+
+std::array<BrowserRect, 7> InfoFrames(const TimelineLayout& l) {
+    return {UnionRect(l.frameLabel, l.frameValue),      UnionRect(l.partLabel, l.partValue),
+            UnionRect(l.avgLabel, l.avgBase, l.avgRef), l.zoomBox,
+            UnionRect(l.fpsLabel, l.fpsBase, l.fpsRef), UnionRect(l.ratioLabel, l.ratioValue),
+            UnionRect(l.legendBase, l.legendRef)};
+}
+
+std::array<BrowserRect, 7> HoverValueBoxes(const TimelineLayout& l) {
+    return {l.frameValue, l.partValue, l.avgBase, l.avgRef, l.fpsBase, l.fpsRef, l.ratioValue};
+}
+
+namespace {
+
+std::vector<TimelineSegment> MarkLines(int32_t edgeY, int32_t direction, int32_t x) {
+    std::vector<TimelineSegment> lines;
+    for (int32_t i = -6; i <= 0; ++i) {
+        lines.push_back({x - std::abs(i), x + std::abs(i - 1), edgeY + direction * i});
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::vector<TimelineSegment> MinMarkLines(const BrowserRect& graph, int32_t x) {
+    return MarkLines(graph.top, 1, x);
+}
+
+std::vector<TimelineSegment> MaxMarkLines(const BrowserRect& graph, int32_t x) {
+    return MarkLines(graph.bottom, -1, x);
 }
 
 void CTimelineModel::SetData(const CBenchEntry* base, const CBenchEntry* ref, int32_t baseID,

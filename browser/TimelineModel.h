@@ -4,6 +4,7 @@
 // pixels, and the values shown under the mouse. The page only draws what
 // this computes.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,22 @@ struct TimelineLayout {
 };
 // From the inner rectangle of the drawing-area frame.
 TimelineLayout MakeTimelineLayout(const BrowserRect& inner);
+// The grey frames drawn around the info boxes: frame, scene part, average
+// FPS, zoom factor, FPS, ratio and the legend.
+std::array<BrowserRect, 7> InfoFrames(const TimelineLayout& layout);
+// The boxes whose values follow the mouse.
+std::array<BrowserRect, 7> HoverValueBoxes(const TimelineLayout& layout);
+
+// A horizontal line from x0 up to (not including) x1.
+struct TimelineSegment {
+    int32_t x0, x1, y;
+    bool operator==(const TimelineSegment&) const = default;
+};
+// The marks of the fastest and the slowest frame at x: a triangle of seven
+// lines above the graph whose point touches its top edge, and one below the
+// graph touching its bottom edge.
+std::vector<TimelineSegment> MinMarkLines(const BrowserRect& graph, int32_t x);
+std::vector<TimelineSegment> MaxMarkLines(const BrowserRect& graph, int32_t x);
 
 enum class ScrollCode { LineLeft, LineRight, PageLeft, PageRight, ThumbTrack, Other };
 

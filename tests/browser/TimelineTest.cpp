@@ -139,5 +139,23 @@ TEST(Timeline, ScenePartsHoverAndInfoValues) {
     EXPECT_FALSE(m.m_SceneData.m_bLoaded);
 }
 
+TEST(Timeline, MarksAndInfoFrames) {
+    const BrowserRect graph{30, 31, 270, 131};
+    auto top = MinMarkLines(graph, 40);
+    ASSERT_EQ(top.size(), 7u);
+    EXPECT_EQ(top.front(), (TimelineSegment{34, 47, 25}));  // widest line six above the graph
+    EXPECT_EQ(top.back(), (TimelineSegment{40, 41, 31}));   // the point on the top edge
+    auto bottom = MaxMarkLines(graph, 30);
+    EXPECT_EQ(bottom.front(), (TimelineSegment{24, 37, 137}));
+    EXPECT_EQ(bottom.back(), (TimelineSegment{30, 31, 131}));
+
+    const TimelineLayout l = MakeTimelineLayout({2, 2, 506, 174});
+    auto frames = InfoFrames(l);
+    EXPECT_EQ(frames[0], (BrowserRect{38, 7, 102, 20}));      // Frame label and value
+    EXPECT_EQ(frames[2], (BrowserRect{316, 7, 431, 20}));     // Avg. FPS with both values
+    EXPECT_EQ(frames[6], (BrowserRect{368, 157, 496, 170}));  // both legend boxes
+    EXPECT_EQ(HoverValueBoxes(l)[6], l.ratioValue);
+}
+
 }  // namespace
 }  // namespace browser

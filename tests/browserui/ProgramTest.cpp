@@ -1,0 +1,68 @@
+// The program started whole in a temporary working folder, as the launcher
+// starts it, with and without "-opt1". TESSARION_BROWSER_AUTOCLOSE_MS answers
+// its boxes and closes its dialog.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "UiTestSupport.h"
+
+namespace browser {
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    bool normalExit = false;
+    std::string errors;
+};
+
+Outcome RunProgram(const std::string& folder, const QStringList& arguments) {
+    QProcess program;
+    program.setProgram(TN_BROWSER_PROGRAM);
+    program.setArguments(arguments);
+    program.setWorkingDirectory(QString::fromStdString(folder));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TESSARION_BROWSER_AUTOCLOSE_MS", "100");
+    program.setProcessEnvironment(env);
+    program.start();
+    Outcome outcome;
+    if (!program.waitForFinished(30000)) {
+        program.kill();
+        program.waitForFinished();
+        return outcome;
+    }
+    outcome.exitCode = program.exitCode();
+    outcome.normalExit = program.exitStatus() == QProcess::NormalExit;
+    outcome.errors = program.readAllStandardError().toStdString();
+    return outcome;
+}
+
+TEST(Program, ExitsCleanlyWithAndWithoutOpt1) {
+    uitest::App();
+    TempFolder folder;
+    folder.WriteHostFile("data/log.llf", test::WriteLog(uitest::LogRun()));
+
+    Outcome first = RunProgram(folder.Path(), {"-opt1"});
+    ASSERT_TRUE(first.normalExit) << first.errors;
+    EXPECT_EQ(first.exitCode, 0) << first.errors;
+    EXPECT_NE(first.errors.find("TNResultBrowser: Couldn't read:"), std::string::npos);
+    EXPECT_EQ(first.errors.find("Internal error"), std::string::npos);
+
+    Outcome second = RunProgram(folder.Path(), {});
+    ASSERT_TRUE(second.normalExit) << second.errors;
+    EXPECT_EQ(second.exitCode, 0) << second.errors;
+    EXPECT_EQ(second.errors.find("TNResultBrowser: "), std::string::npos) << second.errors;
+
+    // The run was added once, with the comment the dialog was given.
+    CDatabase database;
+    database.Load();
+    ASSERT_EQ(database.Count(), 1);
+    EXPECT_EQ(database.Entries()[0].Comment, "Date: 2003-21-06");
+    EXPECT_EQ(database.Entries()[0].Glintpoints, 7680);
+}
+
+}  // namespace
+}  // namespace browser
