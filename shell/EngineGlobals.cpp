@@ -1,5 +1,6 @@
 #include "EngineGlobals.h"
 
+#include "DataPools.h"
 #include "Random.h"
 #include "RenderBuffers.h"
 
@@ -15,6 +16,8 @@ double StageTimeTenths(const TimingState& timing, int entry) {
 
 void ResetEngineState() {
     FreeRenderBuffers();
+    ReleasePools();
+    Pools = PoolState{};
     Config = ConfigSettings{};
     Startup = StartupState{};
     FixTimerUnit();

@@ -91,6 +91,11 @@ struct RunState {
     std::array<uint64_t, kStageBlockCount + 1> TimelineStageTimes{};
     int32_t BlurFrameCounter = 0;
     int32_t ShotCounter = 0;
+    // Frames rendered so far, all of them (the frame-rate display's count).
+    int32_t RenderedFrames = 0;
+    // Half the mode width and half the band height.
+    int32_t ScreenCentreX = 0;
+    int32_t ScreenCentreY = 0;
 };
 
 extern StartupState Startup;
@@ -98,7 +103,7 @@ extern RunState RunVars;
 extern TimingState Timing;
 
 // Back to the state of a fresh process: default settings, no run, zero
-// timing, fresh per-frame values, render buffers freed, random sequence
-// reseeded. The clock and date sources are left as they are, and the timer
-// unit is fixed again from the clock in force.
+// timing, fresh per-frame values, render buffers freed, pools closed and
+// their pictures freed, random sequence reseeded. The clock and date sources are left as they are,
+// and the timer unit is fixed again from the clock in force.
 void ResetEngineState();

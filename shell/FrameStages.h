@@ -38,8 +38,11 @@ struct FrameLinks {
     int32_t* lineVolFlag = nullptr;  // per screen line: volumetric values to smooth
 };
 
-// The links in force; the driver fetches them once per frame.
+// The links in force; the driver fetches them once per frame. The scene
+// links its own tables; PendingFrameLinks holds stand-ins for the tables of
+// modules not built yet.
 FrameLinks GetFrameLinks();
+FrameLinks PendingFrameLinks();
 
 // Scene motion.
 void AnimateFrame(int32_t frame, int32_t cameraFlag, float rangeBoxFactor, float time);

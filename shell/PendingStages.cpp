@@ -25,7 +25,7 @@ PendingTables g_pending;
 
 }  // namespace
 
-FrameLinks GetFrameLinks() {
+FrameLinks PendingFrameLinks() {
     PendingTables& p = g_pending;
     FrameLinks links;
     links.objCount = &p.zero;
@@ -50,9 +50,6 @@ FrameLinks GetFrameLinks() {
     links.lineVolFlag = p.lineVolFlag.data();
     return links;
 }
-
-void AnimateFrame(int32_t, int32_t, float, float) {}
-void AnimateMeshGroups(float) {}
 
 void SetupLineValues(float, float, float, float, float, float, float, float, float, float, float,
                      float, float, float, float, float, int32_t, int32_t) {}
@@ -90,7 +87,6 @@ void SetupShadowAllTableMirr(int32_t, int32_t, int32_t) {}
 void SetupShadowObjObjTable(int32_t) {}
 void ResetFrameCounters() {}
 
-void ProceduralSpacesCalc(int32_t, float) {}
 void CalcTextureAdd() {}
 void SetAreaLightData() {}
 void SetAreaRadioLightData(const float*, float, int32_t) {}
@@ -119,6 +115,4 @@ void DepthOfField(int32_t, int32_t, int32_t, int32_t, uint32_t*, int32_t, float,
 void LightSmoothing(int32_t, int32_t, int32_t, int32_t, VolPixel*, const int32_t*, int32_t*) {}
 void PaintVolumetric(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, VolPixel*,
                      uint32_t*, const int32_t*, int32_t*) {}
-void DrawBanner(uint32_t*, int32_t, int32_t) {}
-void DrawOverlayText(int32_t, int32_t, const char*) {}
 void ShowObjectInfo(int32_t) {}

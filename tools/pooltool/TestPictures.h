@@ -16,6 +16,13 @@ namespace pooltool {
 // digit:<0-9>:<colour>, text:<scale>:<colour>:<background|none>:<text>,
 // rate:<box>:<label>. Colours are hex rrggbb; black texels are
 // transparent in the engine's pictures, "none" leaves them so.
+// Textures of the demo scene: marbletiles:<cells>:<light>:<dark>:<grout>,
+// tilemask:<cells> (its mirror map), wood:<seed>:<dark>:<light>,
+// brickheights (bump heights of bricks), archwall:<brick>:<mortar> (the back
+// wall with its window openings as holes), stainedglass:<seed>:<lead|none>,
+// sky, firestrip, tesseract:<x|z>:<section 0-32> (hologram sections),
+// lantern, carpet:<seed>, brushed:<colour>, water:<seed>, crystal,
+// leaves:<seed> (a shadow mask), plasmacycle:<frame>:<frames>.
 // `font` is needed by digit, text and rate.
 bool GeneratePicture(const std::string& spec, const TffHeader* font, RgbImage& image,
                      std::string& error);

@@ -1,0 +1,7 @@
+#include "RayVolumCalc.h"
+
+VolumetricState Volumetric;
+
+void ResetVolumetricState() {
+    Volumetric = VolumetricState{};
+}

@@ -1,0 +1,7 @@
+#include "rayglowdepth.h"
+
+GlowState Glow;
+
+void ResetGlowState() {
+    Glow = GlowState{};
+}

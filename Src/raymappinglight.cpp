@@ -1,0 +1,7 @@
+#include "raymappinglight.h"
+
+SurfaceState Surface;
+
+void ResetSurfaceState() {
+    Surface = SurfaceState{};
+}

@@ -1,0 +1,71 @@
+#pragma once
+// Shadow rays: does an object of a candidate list lie on the segment between
+// a light (an area-light node, a radiosity sample) and the lit point, and how
+// much light gets through. One test per pass, hit kind and light kind, plus
+// one for radiosity samples; all read the light vector of the hit lighting
+// (HitLight.LightVecX/Y/Z, LightDist2, LightInvDist) and share the per-kind
+// occlusion geometry.
+//
+// The callers move the occluder found to the front of their list
+// (MoveToFront), so the tests only read it. Every test walks its list in order. An opaque occluder
+// sets the code to its list position and the filter to (0, 0, 0); a transparent one (mask texel)
+// multiplies the filter by its colour. The walk stops once all three filter
+// channels are 0.
+
+#include <cstdint>
+
+#include "SceneTables.h"
+
+// Result codes of a light at a hit: no occluder, the light does not reach the
+// point; 0 or more is the list position of the last occluder found.
+inline constexpr int32_t ShadowCodeClear = -2;
+inline constexpr int32_t ShadowCodeUnreached = -1;
+
+// Light let through, per channel; the caller starts it at (1, 1, 1).
+struct ShadowFilter {
+    float R = 1.0f;
+    float G = 1.0f;
+    float B = 1.0f;
+};
+
+// Point light, direct hit, pass 1. Candidates: ShadowPairFlags(HitObj, c)
+// non-zero and `column` within c's LightObjLineRange columns. Marks: value 2
+// in ShadowPairFlags(HitObj, occluder) and the occluder's byte in lineRow.
+void RayShadowTestPass1(int32_t count, int32_t light, int32_t& code, const int32_t* list,
+                        uint8_t* lineRow, int32_t column, ShadowFilter& filter);
+// Point light, direct hit, pass 2. Candidates: bit value 2 of
+// ShadowPairFlags(receiver, c) and a non-zero entry of c in shaFlagsRow.
+void RayShadowTest(int32_t count, int32_t light, int32_t& code, int32_t receiver,
+                   const int32_t* shaFlagsRow, const int32_t* list, ShadowFilter& filter);
+// Point light, reflected hit, pass 1 (marks value 4) and pass 2 (bit value 4).
+void RayMirrShadowTestPass1(int32_t count, int32_t light, int32_t& code, int32_t receiver,
+                            const int32_t* mirrShaFlagsRow, const int32_t* list,
+                            ShadowFilter& filter);
+void RayMirrShadowTest(int32_t count, int32_t light, int32_t& code, int32_t receiver,
+                       const int32_t* mirrShaFlagsRow, const int32_t* list, ShadowFilter& filter);
+// Area-light node, direct hit, pass 1: the caller filtered the list. Marks
+// value 2 in the receiver's ShadowPairFlags row and the occluder's byte in
+// lineRow.
+void RayAreaShadowTestPass1(int32_t count, int32_t light, int32_t node, int32_t& code,
+                            int32_t receiver, const int32_t* list, uint8_t* lineRow,
+                            ShadowFilter& filter);
+// Area-light node, direct hit, pass 2; reflected hit, pass 1 (marks value 4)
+// and pass 2.
+void RayAreaShadowTest(int32_t count, int32_t light, int32_t node, int32_t& code, int32_t receiver,
+                       const int32_t* list, ShadowFilter& filter);
+void RayMirrAreaShadowTestPass1(int32_t count, int32_t light, int32_t node, int32_t& code,
+                                int32_t receiver, const int32_t* list, ShadowFilter& filter);
+void RayMirrAreaShadowTest(int32_t count, int32_t light, int32_t node, int32_t& code,
+                           int32_t receiver, const int32_t* list, ShadowFilter& filter);
+// Radiosity sample, from the light position; no marks.
+void RayRadioShadowTest(int32_t count, int32_t light, int32_t& code, const int32_t* list,
+                        ShadowFilter& filter);
+
+// The mask-texel step of a transparent occluder (kinds 3, 4 and 15 with
+// ShaRayFlag) at the occluder point (qx, qy, qz), with the triangle
+// coordinates (bu, bv) for kind 15. Returns 1 when the candidate occludes:
+// then code = position and the filter is multiplied by its colour or zeroed;
+// the caller makes the pass-1 marks. Returns 0 when the mask lets the light
+// through.
+int32_t RayShadowTexelTest(int32_t candidate, int32_t position, float qx, float qy, float qz,
+                           float bu, float bv, int32_t& code, ShadowFilter& filter);

@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AttributeFiles.h"
+#include "EngineGlobals.h"
+#include "ObjectBuilders.h"
+#include "TempFolder.h"
+
+namespace {
+
+constexpr const char* kBase = "scn\\test\\test";
+constexpr const char* kHostBase = "scn/test/test";
+
+std::string Le32(uint32_t v) {
+    std::string bytes(4, '\0');
+    std::memcpy(bytes.data(), &v, 4);
+    return bytes;
+}
+std::string Values(std::initializer_list<uint32_t> values) {
+    std::string bytes;
+    for (uint32_t v : values) bytes += Le32(v);
+    return bytes;
+}
+uint32_t ValueAt(const std::string& bytes, size_t index) {
+    uint32_t v = 0;
+    std::memcpy(&v, bytes.data() + 4 * index, 4);
+    return v;
+}
+
+class AttributeFilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetEngineState();
+        AttributeFiles = AttributeFileState{};
+        std::filesystem::create_directories(folder.HostPath("scn/test"));
+    }
+    void TearDown() override {
+        AttributeFiles = AttributeFileState{};
+        ResetEngineState();
+    }
+    // Spheres with the builder's texture 7, boxes of 2 x 4 x 8.
+    static std::unique_ptr<SceneState> MakeScene(int32_t objects) {
+        auto s = std::make_unique<SceneState>();
+        for (int32_t i = 0; i < objects; ++i) {
+            AddSphereObject(*s, {0, 0, 0}, {0, 0, 0}, 1, 0, KindSphere, 7, 0, 0);
+            ObjRecord& o = s->ObjTable[i];
+            o.MaxY = 2, o.MinY = -2, o.MaxZ = 4, o.MinZ = -4;
+        }
+        return s;
+    }
+    void WriteFile(const char* extension, const std::string& bytes) const {
+        folder.WriteHostFile(std::string(kHostBase) + extension, bytes);
+    }
+    std::string ReadFile(const char* extension) const {
+        return folder.ReadHostFile(std::string(kHostBase) + extension);
+    }
+    std::string ErrorLog() const { return folder.ReadHostFile("error.log"); }
+    TempFolder folder;
+};
+
+// Every field of object i gets a value of its own, so a mixed-up file shows.
+void FillSurfaceFields(ObjRecord& o, int32_t i) {
+    const auto f = static_cast<float>(i);
+    o.TexBase = 10 + i, o.Tet = 2 + i, o.Tx1 = 0.5f + f, o.Tx2 = 1.5f + f;
+    o.Ty1 = 0.25f + f, o.Ty2 = 2.25f + f, o.Gen = static_cast<uint8_t>(i % 4);
+    o.GloBase = 100 + i, o.BumBase = 150 + i, o.Bup2 = -i, o.Bup = 3 * i, o.Bx = i, o.By = -2 * i;
+    o.Pho = 0.1f * f, o.Phm = i % 3, o.Dii = 2 + f, o.Dim = 4 + i, o.Shg = 200 + i;
+    o.PhtBase = 250 + i, o.Pht = 1, o.DftBase = 300 + i, o.Dft = i % 2, o.Bmn = i % 3;
+    o.MirBase = 350 + i, o.Add = -f, o.Ani = i % 5, o.Rad = i % 2, o.Rd1 = 5 + i, o.Rd2 = 6 + i;
+    o.Rd3 = 7 + i, o.Rdm = i;
+    for (int k = 0; k < 4; ++k) {
+        o.UvU[k] = f + 0.125f * static_cast<float>(k);
+        o.UvV[k] = -f - static_cast<float>(k);
+    }
+}
+
+void ExpectSurfaceFields(const ObjRecord& o, const ObjRecord& e, int32_t i) {
+    EXPECT_EQ(o.TexBase, e.TexBase) << i;
+    EXPECT_EQ(o.Tet, e.Tet) << i;
+    EXPECT_EQ(o.Tx1, e.Tx1) << i;
+    EXPECT_EQ(o.Tx2, e.Tx2) << i;
+    EXPECT_EQ(o.Ty1, e.Ty1) << i;
+    EXPECT_EQ(o.Ty2, e.Ty2) << i;
+    EXPECT_EQ(o.Gen, e.Gen) << i;
+    EXPECT_EQ(o.GloBase, e.GloBase) << i;
+    EXPECT_EQ(o.BumBase, e.BumBase) << i;
+    EXPECT_EQ(o.Bup2, e.Bup2) << i;
+    EXPECT_EQ(o.Bup, e.Bup) << i;
+    EXPECT_EQ(o.Bx, e.Bx) << i;
+    EXPECT_EQ(o.By, e.By) << i;
+    EXPECT_EQ(o.Pho, e.Pho) << i;
+    EXPECT_EQ(o.Phm, e.Phm) << i;
+    EXPECT_EQ(o.Dii, e.Dii) << i;
+    EXPECT_EQ(o.Dim, e.Dim) << i;
+    EXPECT_EQ(o.Shg, e.Shg) << i;
+    EXPECT_EQ(o.PhtBase, e.PhtBase) << i;
+    EXPECT_EQ(o.Pht, e.Pht) << i;
+    EXPECT_EQ(o.DftBase, e.DftBase) << i;
+    EXPECT_EQ(o.Dft, e.Dft) << i;
+    EXPECT_EQ(o.Bmn, e.Bmn) << i;
+    EXPECT_EQ(o.MirBase, e.MirBase) << i;
+    EXPECT_EQ(o.Add, e.Add) << i;
+    EXPECT_EQ(o.Ani, e.Ani) << i;
+    EXPECT_EQ(o.Rad, e.Rad) << i;
+    EXPECT_EQ(o.Rd1, e.Rd1) << i;
+    EXPECT_EQ(o.Rd2, e.Rd2) << i;
+    EXPECT_EQ(o.Rd3, e.Rd3) << i;
+    EXPECT_EQ(o.Rdm, e.Rdm) << i;
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(o.UvU[k], e.UvU[k]) << i;
+        EXPECT_EQ(o.UvV[k], e.UvV[k]) << i;
+    }
+}
+
+TEST_F(AttributeFilesTest, EveryFileRoundTripsInObjectOrder) {
+    auto written = MakeScene(25);
+    written->LightCount = 1;
+    written->LAttrFirstObj = 20;
+    for (int32_t i = 0; i < 25; ++i) FillSurfaceFields(written->ObjTable[i], i);
+    EXPECT_EQ(SaveObjectAttributes(*written, kBase), AttributeFileCount);
+
+    // Sizes: one value per object, two for the pairs, eight for ".uvt", and
+    // the light-section files hold objects 20 to 24 only.
+    for (const char* extension : AttributeFileExtensions) {
+        const std::string ext = extension;
+        size_t values = 25;
+        if (ext == ".bup" || ext == ".bxy" || ext == ".pht" || ext == ".dft") values = 50;
+        if (ext == ".uvt") values = 200;
+        if (ext == ".ltex" || ext == ".lglo" || ext == ".lmir") values = 5;
+        EXPECT_EQ(ReadFile(extension).size(), 4 * values) << ext;
+    }
+    const std::string gen = ReadFile(".gen");
+    EXPECT_EQ(ValueAt(gen, 3), 3u);  // the ray flags in the low byte, the rest 0
+    EXPECT_EQ(ValueAt(ReadFile(".ltex"), 0), 30u);
+    EXPECT_EQ(ValueAt(ReadFile(".bup"), 5), 6u);  // object 2: Bup2 -2, then Bup 6
+    EXPECT_EQ(ValueAt(ReadFile(".uvt"), 8 + 4), std::bit_cast<uint32_t>(-1.0f));
+    EXPECT_EQ(ValueAt(ReadFile(".pho"), 10), std::bit_cast<uint32_t>(1.0f));
+
+    auto read = MakeScene(25);
+    read->LightCount = 1;
+    read->LAttrFirstObj = 20;
+    LoadObjectAttributes(*read, kBase);
+    for (int32_t i = 0; i < 25; ++i) {
+        ExpectSurfaceFields(read->ObjTable[i], written->ObjTable[i], i);
+        const ObjRecord& o = read->ObjTable[i];
+        EXPECT_EQ(o.Tex, o.TexBase);
+        EXPECT_EQ(o.GlowTex, o.GloBase);
+        EXPECT_EQ(o.MirrTex, o.MirBase);
+        EXPECT_EQ(o.BumpTex, o.BumBase);
+        EXPECT_EQ(o.DiffTex, o.PhtBase);
+        EXPECT_EQ(o.SpecTex, o.DftBase);
+        EXPECT_EQ(o.ShgTex, o.Shg);
+    }
+    EXPECT_EQ(ErrorLog(), "");
+}
+
+TEST_F(AttributeFilesTest, LightSectionFilesOverrideTheirObjects) {
+    auto s = MakeScene(25);
+    s->LightCount = 2;
+    s->LAttrFirstObj = 20;
+    WriteFile(".tex",
+              Values({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+    WriteFile(".ltex", Values({40, 41, 42, 43, 44}));
+    WriteFile(".lglo", Values({50, 51, 52, 53, 54}));
+    LoadObjectAttributes(*s, kBase);
+    EXPECT_EQ(s->ObjTable[19].TexBase, 1);
+    EXPECT_EQ(s->ObjTable[20].TexBase, 40);
+    EXPECT_EQ(s->ObjTable[24].Tex, 44);
+    EXPECT_EQ(s->ObjTable[22].GloBase, 52);
+    EXPECT_EQ(s->ObjTable[19].GloBase, 0);
+}
+
+TEST_F(AttributeFilesTest, SceneWithoutLightsHasNoLightSection) {
+    auto s = MakeScene(4);  // LAttrFirstObj stays 0: no light section was read
+    EXPECT_EQ(LightSectionFirst(*s), 4);
+    WriteFile(".ltex", Values({99, 99, 99, 99}));
+    LoadObjectAttributes(*s, kBase);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(s->ObjTable[i].TexBase, 7) << i;
+    SaveObjectAttributes(*s, kBase);
+    EXPECT_EQ(ReadFile(".ltex").size(), 0u);
+    EXPECT_EQ(ReadFile(".tex").size(), 16u);
+
+    // A light section of flare spheres only still counts, even at object 0.
+    s->ObjTable[0].VolParam9 = -1;
+    EXPECT_EQ(LightSectionFirst(*s), 0);
+    s->LightCount = 1;
+    s->LAttrFirstObj = 99;  // never past the objects
+    EXPECT_EQ(LightSectionFirst(*s), 4);
+}
+
+TEST_F(AttributeFilesTest, MissingFilesGiveTheDefaultsAndKeepTheBuildersTextures) {
+    auto s = MakeScene(3);
+    s->ObjTable[1].Rd1 = 9;  // stale values from before are replaced by defaults
+    s->ObjTable[1].Pho = 0;
+    LoadObjectAttributes(*s, kBase);
+    for (int32_t i = 0; i < 3; ++i) {
+        const ObjRecord& o = s->ObjTable[i];
+        EXPECT_EQ(o.Rd1, 2);
+        EXPECT_EQ(o.Rd2, 2);
+        EXPECT_EQ(o.Rd3, 2);
+        EXPECT_EQ(o.Pho, 1.0f);
+        EXPECT_EQ(o.Dii, 1.0f);
+        EXPECT_EQ(o.Dim, 3);
+        EXPECT_EQ(o.Ani, 0);
+        EXPECT_EQ(o.Tex, 7);
+        EXPECT_EQ(o.Bx, 0);
+    }
+    // The table past the objects carries the defaults as well.
+    EXPECT_EQ(s->ObjTable[MaxObjects - 1].Rd1, 2);
+    EXPECT_EQ(ErrorLog(), "");
+}
+
+TEST_F(AttributeFilesTest, ShortFilesLeaveTheRestAtTheirDefaultsOrUnchanged) {
+    auto s = MakeScene(5);
+    WriteFile(".rd1", Values({8, 9}));                     // has a default
+    WriteFile(".tex", Values({1, 2, 3}));                  // no default: the rest keep 7
+    WriteFile(".bxy", Values({4, 5, 6}));                  // a pair cut in half
+    WriteFile(".gen", Values({3, 0x1FE, 0, 1, 2, 3, 3}));  // longer than needed
+    LoadObjectAttributes(*s, kBase);
+    const int32_t rd1[] = {8, 9, 2, 2, 2};
+    const int32_t tex[] = {1, 2, 3, 7, 7};
+    for (int32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(s->ObjTable[i].Rd1, rd1[i]) << i;
+        EXPECT_EQ(s->ObjTable[i].TexBase, tex[i]) << i;
+    }
+    EXPECT_EQ(s->ObjTable[1].Bx, 6);
+    EXPECT_EQ(s->ObjTable[1].By, 0);
+    EXPECT_EQ(s->ObjTable[0].Gen, 3);  // both ray flags
+    EXPECT_EQ(s->ObjTable[1].Gen, 0xFE);
+    const std::string log = ErrorLog();
+    EXPECT_NE(log.find("test.rd1 holds 8 bytes, 20 expected for 5 objects"), std::string::npos);
+    EXPECT_NE(log.find("test.gen holds 28 bytes"), std::string::npos);
+    EXPECT_NE(log.find("test.bxy holds 12 bytes, 40 expected"), std::string::npos);
+}
+
+TEST_F(AttributeFilesTest, TextureNumbersOutsideTheTableAreRefused) {
+    auto s = MakeScene(4);
+    s->ObjTable[3].TexBase = 900;  // straight from the scene
+    WriteFile(".tex", Values({600, static_cast<uint32_t>(-1), 511, 12}));
+    WriteFile(".glo", Values({5, 512, 5, 5}));
+    WriteFile(".ani", Values({0, 3, 1, 2}));
+    LoadObjectAttributes(*s, kBase);
+    EXPECT_EQ(s->ObjTable[0].TexBase, 7);  // refused: the scene's number stays
+    EXPECT_EQ(s->ObjTable[1].TexBase, 7);
+    EXPECT_EQ(s->ObjTable[2].TexBase, 511);
+    EXPECT_EQ(s->ObjTable[1].GloBase, 0);
+    // Texture 511 cannot animate one frame further: the animation is refused.
+    EXPECT_EQ(s->ObjTable[2].Ani, 0);
+    EXPECT_EQ(s->ObjTable[1].Ani, 3);
+    EXPECT_EQ(s->ObjTable[3].TexBase, 12);
+    const std::string log = ErrorLog();
+    EXPECT_NE(log.find("test.tex: 2 texture numbers outside 0..511 refused"), std::string::npos);
+    EXPECT_NE(log.find("test.glo: 1 texture numbers"), std::string::npos);
+
+    // A scene number the files do not replace is set to 0.
+    auto t = MakeScene(1);
+    t->ObjTable[0].TexBase = -4;
+    LoadObjectAttributes(*t, "scn\\test\\other");
+    EXPECT_EQ(t->ObjTable[0].Tex, 0);
+}
+
+TEST_F(AttributeFilesTest, TextureScalesFollowTheKind) {
+    struct Case {
+        int32_t kind;
+        float x, y, z;  // expected scales for a 10 x 4 x 5 box, extents 2 and 3
+    };
+    const Case cases[] = {
+        {KindPlaneY, 0.2f, 0.25f, 0.6f},    {KindDiscY, 0.2f, 0.25f, 0.6f},
+        {KindPlaneX, 0.1f, 0.5f, 0.6f},     {KindDiscX, 0.1f, 0.5f, 0.6f},
+        {KindPlaneZ, 0.2f, 0.75f, 0.2f},    {KindDiscZ, 0.2f, 0.75f, 0.2f},
+        {KindCylinderZ, 0.2f, 0.25f, 0.6f}, {KindCylinderY, 0.2f, 0.75f, 0.2f},
+        {KindCylinderX, 0.2f, 0.25f, 0.6f}, {KindDiagonal, 0.2f, 0.25f, 0.6f},
+        {KindSphere, 0.1f, 0.25f, 0.2f},    {KindTriangle, 0.1f, 0.25f, 0.2f},
+    };
+    for (const Case& c : cases) {
+        ObjRecord o{};
+        o.Kind = c.kind;
+        o.MinX = -5, o.MaxX = 5, o.MinY = 1, o.MaxY = 5, o.MinZ = 0, o.MaxZ = 5;
+        o.Tx1 = 1, o.Tx2 = 3, o.Ty1 = -1, o.Ty2 = 2;
+        UpdateObjectDerived(o);
+        EXPECT_FLOAT_EQ(o.TexScaleX, c.x) << c.kind;
+        EXPECT_FLOAT_EQ(o.TexScaleY, c.y) << c.kind;
+        EXPECT_FLOAT_EQ(o.TexScaleZ, c.z) << c.kind;
+        EXPECT_FLOAT_EQ(o.TexScaleFixedX, c.x * 65536.0f) << c.kind;
+        EXPECT_FLOAT_EQ(o.Tx1Fixed, 65536.0f);
+        EXPECT_FLOAT_EQ(o.Ty1Fixed, -65536.0f);
+    }
+    ObjRecord flat{};
+    flat.MinY = flat.MaxY = 3;  // no extent: no infinity either
+    UpdateObjectDerived(flat);
+    EXPECT_EQ(flat.TexScaleY, 0.0f);
+}
+
+// The engine's road: the files next to `scene:`, written back only when the
+// scene loaded.
+class EngineAttributeFilesTest : public AttributeFilesTest {
+  protected:
+    void SetUp() override {
+        AttributeFilesTest::SetUp();
+        Config.scene = "scn\\test\\test.lws";
+        ResetSceneState(::Scene);
+        for (int32_t i = 0; i < 3; ++i) {
+            AddSphereObject(::Scene, {0, 0, 0}, {0, 0, 0}, 1, 0, KindSphere, 4, 0, 0);
+        }
+        WriteFile(".tex", Values({1, 2, 3}));
+    }
+    void TearDown() override {
+        ResetSceneState(::Scene);
+        AttributeFilesTest::TearDown();
+    }
+};
+
+TEST_F(EngineAttributeFilesTest, LoadedSceneWritesItsFilesBackWhereTheyCameFrom) {
+    SceneLoadReport report;
+    report.Opened = true;
+    LoadObjectAttributes(report);
+    EXPECT_EQ(AttributeFiles.Base, "scn\\test\\test");
+    EXPECT_EQ(::Scene.ObjTable[2].Tex, 3);
+    ::Scene.ObjTable[2].TexBase = 30;  // as the editor would
+    SaveObjectAttributes();
+    EXPECT_EQ(ReadFile(".tex"), Values({1, 2, 30}));
+    EXPECT_EQ(ReadFile(".rd2"), Values({2, 2, 2}));
+    // Nothing of the temporary files stays behind.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.HostPath("scn/test"))) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, AttributeFileCount);
+}
+
+TEST_F(EngineAttributeFilesTest, SceneThatDidNotLoadLeavesTheFilesAlone) {
+    SceneLoadReport missing;  // the scene file did not open
+    SceneLoadReport truncated;
+    truncated.Opened = truncated.Truncated = true;
+    SceneLoadReport empty;
+    empty.Opened = true;
+    for (const SceneLoadReport* report : {&missing, &truncated, &empty}) {
+        if (report == &empty) ResetSceneState(::Scene);
+        LoadObjectAttributes(*report);
+        SaveObjectAttributes();
+        EXPECT_EQ(ReadFile(".tex"), Values({1, 2, 3}));
+        EXPECT_FALSE(folder.HostExists(std::string(kHostBase) + ".rd1"));
+    }
+    EXPECT_NE(ErrorLog().find("will not be written back"), std::string::npos);
+}
+
+TEST_F(AttributeFilesTest, UnwritableFolderIsSkippedAndReported) {
+    auto s = MakeScene(2);
+    EXPECT_EQ(SaveObjectAttributes(*s, "scn\\missing\\test"), 0);
+    EXPECT_NE(ErrorLog().find("missing\\test.tex cannot be written"), std::string::npos);
+}
+
+}  // namespace
