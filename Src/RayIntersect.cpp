@@ -1,11 +1,579 @@
 #include "RayIntersect.h"
 
+#include <cmath>
 #include <cstring>
 #include <type_traits>
+
+#include "TexelLookup.h"
+#include "checkviewplane.h"
+#include "raybool.h"
+#include "raymath.h"
+#include "raymoveprimitive.h"
+#include "raypreselect.h"
 
 IntersectState Intersect;
 
 void ResetIntersectState() {
     static_assert(std::is_trivially_copyable_v<IntersectState>);
     std::memset(&Intersect, 0, sizeof Intersect);
+}
+
+namespace {
+
+// Where the current ray starts, in ordinary coordinates.
+struct Origin {
+    float x, y, z;
+};
+
+// A hit that passed the kind's geometric test.
+struct Candidate {
+    float d2;
+    float x, y, z;  // hit point, ordinary coordinates
+    float u, v;     // triangle coordinates (kind 15)
+};
+
+float InverseOrZero(float value) {
+    return value != 0.0f ? 1.0f / value : 0.0f;
+}
+
+bool Within(float value, float low, float high) {
+    return value >= low && value <= high;
+}
+
+// --- Camera-relative terms: prepared per frame for the primary rays, derived
+// from the origin for the reflected rays. Offsets o are origin minus object
+// in the scene file's y orientation, the orientation of RayDir as a triple.
+
+struct SphereTerms {
+    float ox, oy, oz;
+};
+
+struct EllipsoidTerms {
+    float wx, wy, wz;  // offsets times the axis weights
+    float qx, qy, qz;  // weighted (Radius2 - the other two weighted squares)
+};
+
+struct CylinderTerms {
+    float o[3];
+    float q[3];      // Radius2 - o^2 per axis
+    int32_t inside;  // how many of the two cross-axis q are >= 0 (RayNull1)
+    float box[6];    // world box minus origin, ordinary coordinates
+};
+
+// Axis planes: the origin's offset from the plane and the box minus origin on
+// the two in-plane axes.
+struct PlaneTerms {
+    float off;
+    float lowA, highA;  // first in-plane axis (y-plane: x; x-plane: y; z-plane: x)
+    float lowB, highB;  // second in-plane axis (y-plane: z; x-plane: z; z-plane: y)
+};
+
+// Polygons: the origin's signed distance term and the box as origin minus box
+// (file y orientation), as the view-ray box of the polygon kinds holds it.
+struct PolygonTerms {
+    float planeOffset;
+    float box[6];
+};
+
+float FileOffsetY(const Origin& o, const ObjRecord& obj) {
+    return -o.y - obj.PosY;
+}
+
+SphereTerms PreparedSphere(const ObjRecord& obj) {
+    return {obj.XyzDummy2, obj.XyzDummy3, obj.XyzDummy4};
+}
+SphereTerms SphereFrom(const ObjRecord& obj, const Origin& o) {
+    return {o.x - obj.PosX, FileOffsetY(o, obj), o.z - obj.PosZ};
+}
+
+EllipsoidTerms PreparedEllipsoid(const ObjRecord& obj) {
+    return {obj.XyzDummy2, obj.XyzDummy3, obj.XyzDummy4,
+            obj.XyzDummy8, obj.XyzDummy9, obj.XyzDummy10};
+}
+EllipsoidTerms EllipsoidFrom(const ObjRecord& obj, const Origin& o) {
+    const float dx = o.x - obj.PosX, dy = FileOffsetY(o, obj), dz = o.z - obj.PosZ;
+    const float ax = obj.AxisScaleX, ay = obj.AxisScaleY, az = obj.AxisScaleZ;
+    const float r = obj.Radius2;
+    return {dx * ax,
+            dy * ay,
+            dz * az,
+            (r - ay * dy * dy - az * dz * dz) * ax,
+            (r - ax * dx * dx - az * dz * dz) * ay,
+            (r - ax * dx * dx - ay * dy * dy) * az};
+}
+
+// Cross axes of the cylinders along z, y, x.
+struct CrossAxes {
+    int a, b;
+};
+CrossAxes CylinderAxes(int32_t kind) {
+    if (kind == KindCylinderZ) return {0, 1};
+    if (kind == KindCylinderY) return {0, 2};
+    return {1, 2};
+}
+
+CylinderTerms PreparedCylinder(const ObjRecord& obj) {
+    CylinderTerms t{};
+    t.o[0] = obj.XyzDummy2, t.o[1] = obj.XyzDummy3, t.o[2] = obj.XyzDummy4;
+    t.q[0] = obj.XyzDummy5, t.q[1] = obj.XyzDummy6, t.q[2] = obj.XyzDummy7;
+    t.inside = obj.RayNull1;
+    std::memcpy(t.box, obj.RayBox, sizeof t.box);
+    return t;
+}
+CylinderTerms CylinderFrom(const ObjRecord& obj, const Origin& o) {
+    CylinderTerms t{};
+    t.o[0] = o.x - obj.PosX, t.o[1] = FileOffsetY(o, obj), t.o[2] = o.z - obj.PosZ;
+    for (int i = 0; i < 3; ++i) t.q[i] = obj.Radius2 - t.o[i] * t.o[i];
+    const CrossAxes axes = CylinderAxes(obj.Kind);
+    t.inside = (t.q[axes.a] >= 0.0f ? 1 : 0) + (t.q[axes.b] >= 0.0f ? 1 : 0);
+    t.box[0] = obj.MinX - o.x, t.box[1] = obj.MaxX - o.x;
+    t.box[2] = obj.MinY - o.y, t.box[3] = obj.MaxY - o.y;
+    t.box[4] = obj.MinZ - o.z, t.box[5] = obj.MaxZ - o.z;
+    return t;
+}
+
+PlaneTerms PreparedPlane(const ObjRecord& obj, int32_t base) {
+    const float* b = obj.RayBox;
+    if (base == KindPlaneY) return {b[2], b[0], b[1], b[4], b[5]};
+    if (base == KindPlaneX) return {b[0], b[2], b[3], b[4], b[5]};
+    return {b[4], b[0], b[1], b[2], b[3]};
+}
+PlaneTerms PlaneFrom(const ObjRecord& obj, int32_t base, const Origin& o) {
+    if (base == KindPlaneY) {
+        return {o.y - obj.PosY, obj.MinX - o.x, obj.MaxX - o.x, obj.MinZ - o.z, obj.MaxZ - o.z};
+    }
+    if (base == KindPlaneX) {
+        return {o.x - obj.PosX, obj.MinY - o.y, obj.MaxY - o.y, obj.MinZ - o.z, obj.MaxZ - o.z};
+    }
+    return {o.z - obj.PosZ, obj.MinX - o.x, obj.MaxX - o.x, obj.MinY - o.y, obj.MaxY - o.y};
+}
+
+PolygonTerms PreparedPolygon(const ObjRecord& obj) {
+    PolygonTerms t{};
+    t.planeOffset = obj.XyzDummy5;
+    std::memcpy(t.box, obj.RayBox, sizeof t.box);
+    return t;
+}
+PolygonTerms PolygonFrom(const ObjRecord& obj, const Origin& o) {
+    const float dx = o.x - obj.PosX, dy = FileOffsetY(o, obj), dz = o.z - obj.PosZ;
+    PolygonTerms t{};
+    t.planeOffset = dx * obj.PolyNormX - dy * obj.PolyNormY + dz * obj.PolyNormZ;
+    t.box[0] = o.x - obj.MinX, t.box[1] = o.x - obj.MaxX;
+    t.box[2] = -(obj.MinY + o.y), t.box[3] = -(obj.MaxY + o.y);
+    t.box[4] = o.z - obj.MinZ, t.box[5] = o.z - obj.MaxZ;
+    return t;
+}
+
+// --- Per-kind tests. D is RayDir, S the RaySlopes. ---
+
+// Sphere: root t = D.o -+ sqrt(R^2 - |D x o|^2), the discriminant reduced one
+// cross-product component at a time.
+bool TestSphere(const ObjRecord& obj, int32_t n, const SphereTerms& s, const float* d,
+                const Origin& o, Candidate& c) {
+    const float cz = d[0] * s.oy - d[1] * s.ox;
+    float disc = obj.Radius2 - cz * cz;
+    if (disc < 0.0f) return false;
+    const float cx = d[1] * s.oz - d[2] * s.oy;
+    disc -= cx * cx;
+    if (disc < 0.0f) return false;
+    const float cy = d[2] * s.ox - d[0] * s.oz;
+    disc -= cy * cy;
+    if (disc < 0.0f) return false;
+    const float t = (d[0] * s.ox + d[1] * s.oy + d[2] * s.oz) - obj.CutDist * std::sqrt(disc);
+    Intersect.SphereRayT[n] = t;
+    if (!(t > 0.0f)) return false;
+    c.d2 = t * t;
+    c.x = o.x - t * d[0], c.y = o.y + t * d[1], c.z = o.z - t * d[2];
+    return true;
+}
+
+bool TestEllipsoid(const ObjRecord& obj, int32_t n, const EllipsoidTerms& e, const float* d,
+                   const Origin& o, Candidate& c) {
+    const float dx2 = d[0] * d[0], dy2 = d[1] * d[1], dz2 = d[2] * d[2];
+    const float a = obj.AxisScaleX * dx2 + obj.AxisScaleY * dy2 + obj.AxisScaleZ * dz2;
+    if (!(a > 0.0f)) return false;
+    const float px = e.wx * d[0], py = e.wy * d[1], pz = e.wz * d[2];
+    const float disc = dx2 * e.qx + dy2 * e.qy + dz2 * e.qz + 2.0f * (px * py + px * pz + py * pz);
+    if (disc < 0.0f) return false;
+    const float t = (px + py + pz - obj.CutDist * std::sqrt(disc)) / a;
+    Intersect.SphereRayT[n] = t;
+    if (!(t > 0.0f)) return false;
+    c.d2 = t * t;
+    c.x = o.x - t * d[0], c.y = o.y + t * d[1], c.z = o.z - t * d[2];
+    return true;
+}
+
+bool TestCylinder(const ObjRecord& obj, const CylinderTerms& k, const float* d, const Origin& o,
+                  Candidate& c) {
+    const CrossAxes axes = CylinderAxes(obj.Kind);
+    const float da = d[axes.a], db = d[axes.b];
+    const float pa = da * k.o[axes.a], pb = db * k.o[axes.b];
+    // Outside the square around the axis and moving away on one cross axis.
+    if (pa * pb < 0.0f && k.inside == 0) return false;
+    const float disc = da * da * k.q[axes.b] + db * db * k.q[axes.a] + 2.0f * pa * pb;
+    if (disc < 0.0f) return false;
+    const float numerator = pa + pb - obj.CutDist * std::sqrt(disc);
+    if (numerator < 0.0f) return false;
+    const float den = da * da + db * db;
+    if (!(den > 0.0f)) return false;
+    const float t = numerator / den;
+    const float hx = -t * d[0], hy = t * d[1], hz = -t * d[2];
+    if (!Within(hx, k.box[0], k.box[1]) || !Within(hy, k.box[2], k.box[3]) ||
+        !Within(hz, k.box[4], k.box[5])) {
+        return false;
+    }
+    c.d2 = t * t;
+    c.x = o.x + hx, c.y = o.y + hy, c.z = o.z + hz;
+    return true;
+}
+
+// Does the ray leave `off` behind towards the plane? x and z planes take a
+// zero offset for primary rays (the eye on the plane sees it).
+bool ReachesPlane(int32_t base, float off, float dAxis, bool mirror) {
+    if (base == KindPlaneY) return off * dAxis < 0.0f;
+    if (mirror) return off * dAxis > 0.0f;
+    return (off >= 0.0f && dAxis > 0.0f) || (off <= 0.0f && dAxis < 0.0f);
+}
+
+// Reflected rays see a plane only from the side its normal faces.
+bool FacesRay(const ObjRecord& obj, int32_t base, const float* d) {
+    if (base == KindPlaneY) return obj.NormalY * d[1] > 0.0f;
+    if (base == KindPlaneX) return obj.NormalX * d[0] > 0.0f;
+    return obj.NormalZ * d[2] > 0.0f;
+}
+
+bool TestPlane(const ObjRecord& obj, int32_t base, const PlaneTerms& p, const float* d,
+               const float* s, const Origin& o, bool mirror, Candidate& c) {
+    if (mirror && !FacesRay(obj, base, d)) return false;
+    float a, b;  // crossing offsets on the two in-plane axes
+    if (base == KindPlaneY) {
+        if (!ReachesPlane(base, p.off, d[1], mirror)) return false;
+        a = p.off * s[3], b = p.off * s[2];
+    } else if (base == KindPlaneX) {
+        if (!ReachesPlane(base, p.off, d[0], mirror)) return false;
+        a = p.off * s[0], b = p.off * s[1];
+    } else {
+        if (!ReachesPlane(base, p.off, d[2], mirror)) return false;
+        a = p.off * s[5], b = p.off * s[4];
+    }
+    if (!Within(a, p.lowA, p.highA) || !Within(b, p.lowB, p.highB)) return false;
+    c.d2 = p.off * p.off + a * a + b * b;
+    if (base == KindPlaneY) {
+        c.x = o.x + a, c.y = obj.PosY, c.z = o.z + b;
+    } else if (base == KindPlaneX) {
+        c.x = obj.PosX, c.y = o.y + a, c.z = o.z + b;
+    } else {
+        c.x = o.x + a, c.y = o.y + b, c.z = obj.PosZ;
+    }
+    return true;
+}
+
+// A see-through texel (0) of an x or z plane with the view-ray flag is a hole.
+bool PlaneTexelSolid(const ObjRecord& obj, int32_t base, const Candidate& c) {
+    const float along = base == KindPlaneX ? c.z : c.x;
+    const float scale = base == KindPlaneX ? obj.TexScaleFixedZ : obj.TexScaleFixedX;
+    const int32_t u = RoundToInt((along - obj.TexAddU) * scale);
+    const int32_t v = RoundToInt((c.y - obj.TexAddV) * obj.TexScaleFixedY);
+    return TextureTexelFixed(obj.Tex, u, v) != 0;
+}
+
+// Discs keep the hits inside their ellipse (CutDist 1) or around it (0).
+bool DiscKeeps(const ObjRecord& obj, const Candidate& c) {
+    float a, b, wa, wb, limit;
+    if (obj.Kind == KindDiscY) {
+        a = c.x - obj.PosX, b = c.z - obj.PosZ;
+        wa = obj.CutNormX, wb = obj.CutNormZ, limit = obj.CutNormY;
+    } else if (obj.Kind == KindDiscX) {
+        a = c.y - obj.PosY, b = c.z - obj.PosZ;
+        wa = obj.CutNormY, wb = obj.CutNormZ, limit = obj.CutNormX;
+    } else {
+        a = c.x - obj.PosX, b = c.y - obj.PosY;
+        wa = obj.CutNormX, wb = obj.CutNormY, limit = obj.CutNormZ;
+    }
+    const float inside = (wa * a * a + wb * b * b < limit) ? 1.0f : 0.0f;
+    return inside == obj.CutDist;
+}
+
+// Triangles and diagonal pieces. q is the cosine between the ray's travel and
+// PolyNorm; a diagonal piece is met only by rays travelling along PolyNorm.
+bool TestPolygon(const ObjRecord& obj, const PolygonTerms& p, const float* d, const Origin& o,
+                 Candidate& c) {
+    const float q = -(obj.PolyNormX * d[0] - obj.PolyNormY * d[1] + obj.PolyNormZ * d[2]);
+    if (obj.Kind == KindDiagonal ? !(q > 0.0f) : q == 0.0f) return false;
+    const float t = -p.planeOffset / q;
+    if (!(t > 0.0f)) return false;
+    const float ex = t * d[0], ey = t * d[1], ez = t * d[2];
+    if (!Within(ex, p.box[1], p.box[0]) || !Within(ey, p.box[3], p.box[2]) ||
+        !Within(ez, p.box[5], p.box[4])) {
+        return false;
+    }
+    c.d2 = t * t;
+    c.x = o.x - ex, c.y = o.y + ey, c.z = o.z - ez;
+    if (obj.Kind == KindDiagonal) return true;
+
+    // Triangle coordinates in the projection with the largest area, corner 0
+    // as origin, in the polygon's file y orientation.
+    const float fx = c.x - obj.CornerX[0];
+    const float fy = -c.y - obj.CornerY[0];
+    const float fz = c.z - obj.CornerZ[0];
+    const float* e = obj.PolyEdge;
+    float a, b;
+    if (e[5] == 1.0f) {
+        a = fx, b = fy;
+    } else if (e[5] == 2.0f) {
+        a = fx, b = fz;
+    } else {
+        a = fy, b = fz;
+    }
+    const float u = (e[0] * b - e[1] * a) * e[4];
+    const float v = (e[2] * a - e[3] * b) * e[4];
+    if (!(u + v <= 1.001f && u >= -0.001f && v >= -0.001f)) return false;
+    c.u = u, c.v = v;
+    return true;
+}
+
+bool Excluded(const ObjRecord& obj, int32_t n, const Candidate& c) {
+    return obj.ExcludeMode != 0 && PointInExcludedObject(n, 0.0f, 0.0f, 0.0f, c.x, c.y, c.z) != 0;
+}
+
+// The kind's test against one candidate, with its extra tests, for a hit
+// nearer than `limit`. kMirror: a reflected ray (terms from the origin,
+// one-sided planes); otherwise a primary ray from the camera.
+template <bool kMirror>
+bool TestCandidate(int32_t n, const Origin& o, float limit, Candidate& c) {
+    const ObjRecord& obj = Scene.ObjTable[n];
+    const float* d = RayVars.RayDir;
+    const float* s = RayVars.RaySlopes;
+    const int32_t kind = obj.Kind;
+    bool hit = false;
+    switch (kind) {
+        case KindSphere:
+            hit = TestSphere(obj, n, kMirror ? SphereFrom(obj, o) : PreparedSphere(obj), d, o, c);
+            break;
+        case KindEllipsoid:
+            hit = TestEllipsoid(obj, n, kMirror ? EllipsoidFrom(obj, o) : PreparedEllipsoid(obj), d,
+                                o, c);
+            break;
+        case KindCylinderZ:
+        case KindCylinderY:
+        case KindCylinderX:
+            hit =
+                TestCylinder(obj, kMirror ? CylinderFrom(obj, o) : PreparedCylinder(obj), d, o, c);
+            break;
+        case KindPlaneY:
+        case KindPlaneX:
+        case KindPlaneZ:
+        case KindDiscY:
+        case KindDiscX:
+        case KindDiscZ: {
+            const int32_t base = BaseKind[kind];
+            hit = TestPlane(obj, base, kMirror ? PlaneFrom(obj, base, o) : PreparedPlane(obj, base),
+                            d, s, o, kMirror, c);
+            break;
+        }
+        case KindTriangle:
+        case KindDiagonal:
+            hit = TestPolygon(obj, kMirror ? PolygonFrom(obj, o) : PreparedPolygon(obj), d, o, c);
+            break;
+        default:
+            return false;  // anchors, 8, 9, 11 and quads are never met by a view ray
+    }
+    if (!hit || !(c.d2 < limit)) return false;
+    switch (kind) {
+        case KindPlaneX:
+        case KindPlaneZ:
+            return obj.ViewRayFlag == 0 || PlaneTexelSolid(obj, kind, c);
+        case KindDiscY:
+            return DiscKeeps(obj, c) && !Excluded(obj, n, c);
+        case KindDiscX:
+        case KindDiscZ:
+            return DiscKeeps(obj, c);
+        case KindPlaneY:
+        case KindDiagonal:
+            return !Excluded(obj, n, c);
+        default:
+            return true;
+    }
+}
+
+void StoreHit(int32_t n, const Candidate& c) {
+    ObjRecord& obj = Scene.ObjTable[n];
+    obj.HitX = c.x, obj.HitY = c.y, obj.HitZ = c.z;
+    if (obj.Kind == KindTriangle) obj.HitU = c.u, obj.HitV = c.v;
+}
+
+bool ValidObject(int32_t n) {
+    return n >= 0 && n < MaxObjects;
+}
+
+bool ColumnInSpan(int32_t n, int32_t column) {
+    const ScreenSpan& span = ViewPlane.ObjColumnSpan[n];
+    return column >= span.First && column <= span.Last;
+}
+
+bool InMirrorSeenBox(int32_t n, int32_t column, int32_t line) {
+    const MirrSeenRect& box = RenderPass.MirrSeenBox[n];
+    return line >= box.Top && line <= box.Bottom && column >= box.Left && column <= box.Right;
+}
+
+Origin CameraOrigin() {
+    const CameraState& cam = Motion.Camera;
+    return {cam.CamX, cam.CamY, cam.CamZ};
+}
+
+Origin MirrorOrigin() {
+    const float* m = Intersect.MirrRayOrigin;
+    return {m[0], m[1], m[2]};
+}
+
+// Primary ray over the candidates whose column span holds `column`. Returns
+// the nearest object or `none`; `index` receives its list position.
+int32_t NearestPrimary(const int32_t* list, int32_t count, int32_t column, int32_t none,
+                       int32_t* index) {
+    const Origin o = CameraOrigin();
+    int32_t nearest = none;
+    Candidate c{};
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t n = list[i];
+        if (!ValidObject(n) || !ColumnInSpan(n, column)) continue;
+        if (!TestCandidate<false>(n, o, Intersect.NearestDist2, c)) continue;
+        StoreHit(n, c);
+        Intersect.NearestDist2 = c.d2;
+        nearest = n;
+        if (index) *index = i;
+    }
+    return nearest;
+}
+
+// Reflected ray from MirrRayOrigin over the current mirror candidates.
+// kBoxFilter: only objects whose MirrSeenBox holds (column, line).
+template <bool kBoxFilter>
+int32_t NearestMirror(int32_t column, int32_t line) {
+    const Origin o = MirrorOrigin();
+    const int32_t* list = Intersect.MirrCandList;
+    const int32_t count = list ? Intersect.MirrCandCount : 0;
+    int32_t nearest = SampleMissed;
+    Candidate c{};
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t n = list[i];
+        if (!ValidObject(n)) continue;
+        if (kBoxFilter && !InMirrorSeenBox(n, column, line)) continue;
+        if (!TestCandidate<true>(n, o, Intersect.NearestDist2, c)) continue;
+        StoreHit(n, c);
+        Intersect.NearestDist2 = c.d2;
+        nearest = n;
+    }
+    return nearest;
+}
+
+void Normalise(float* d) {
+    const float length2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    if (!(length2 > 0.0f)) return;
+    const float inv = 1.0f / std::sqrt(length2);
+    d[0] *= inv, d[1] *= inv, d[2] *= inv;
+}
+
+}  // namespace
+
+void CalcRaySlopes() {
+    const float* d = RayVars.RayDir;
+    float* s = RayVars.RaySlopes;
+    const float ix = InverseOrZero(d[0]), iy = InverseOrZero(d[1]), iz = InverseOrZero(d[2]);
+    s[0] = d[1] * ix;
+    s[1] = -d[2] * ix;
+    s[2] = d[2] * iy;
+    s[3] = d[0] * iy;
+    s[4] = d[1] * iz;
+    s[5] = -d[0] * iz;
+    s[6] = d[0] * d[0];
+    s[7] = d[1] * d[1];
+    s[8] = d[2] * d[2];
+}
+
+void RayIntersectPrimary(int32_t column) {
+    RayVars.HitObj = SampleMissed;
+    Intersect.NearestIndex = -1;
+    Intersect.NearestDist2 = FrameVars.ViewRange2;
+    const int32_t* list = RenderPass.CurChunkList;
+    const int32_t count = list && RenderPass.CurChunkCount ? *RenderPass.CurChunkCount : 0;
+    RayVars.HitObj = NearestPrimary(list, count, column, SampleMissed, &Intersect.NearestIndex);
+}
+
+void RayIntersectPrimaryPass2(int32_t column) {
+    RayVars.HitObj = SampleNone;
+    RayVars.MirrHitObj = SampleNone;
+    Intersect.NearestDist2 = FrameVars.ViewRange2;
+    const float inv = RayVars.RayInvLength;
+    for (int i = 0; i < 3; ++i) RayVars.RayDir[i] = RayVars.RayVector[i] * inv;
+    CalcRaySlopes();
+    const int32_t* list = RenderPass.CurChunkList;
+    const int32_t count = list && RenderPass.CurChunkCount ? *RenderPass.CurChunkCount : 0;
+    RayVars.HitObj = NearestPrimary(list, count, column, SampleNone, nullptr);
+}
+
+void RayIntersectMirror() {
+    RayVars.MirrHitObj = SampleMissed;
+    const int32_t mirror = RayVars.HitObj;
+    if (!ValidObject(mirror)) {
+        Intersect.MirrCandList = nullptr;
+        Intersect.MirrCandCount = 0;
+        return;
+    }
+    Intersect.MirrCandList = Preselect.MirrObjList[mirror];
+    Intersect.MirrCandCount = Preselect.MirrObjCount[mirror];
+    const float reach = FrameVars.ViewRange - std::sqrt(RayVars.PrimaryHitDist);
+    Intersect.NearestDist2 = reach * reach;
+    CalcRaySlopes();
+    RayVars.MirrHitObj = NearestMirror<false>(0, 0);
+}
+
+void RayIntersectMirrorPass2(int32_t column, int32_t line) {
+    RayVars.MirrHitObj = SampleMissed;
+    CalcRaySlopes();
+    RayVars.MirrHitObj = NearestMirror<true>(column, line);
+}
+
+void RayMirrorWave() {
+    const int32_t mirror = RayVars.HitObj;
+    if (!ValidObject(mirror)) return;
+    const ObjRecord& obj = Scene.ObjTable[mirror];
+    const float b = obj.BumpParam;
+    const float t = FrameVars.FrameTime;
+    const float hx = Intersect.MirrRayOrigin[0];
+    const float hy = Intersect.MirrRayOrigin[1];
+    const float hz = Intersect.MirrRayOrigin[2];
+    const float px = hx - obj.PosX, py = hy - obj.PosY, pz = hz - obj.PosZ;
+    float* d = RayVars.RayDir;
+    switch (obj.MirrKind) {
+        case 2:
+        case 12: {
+            const float a = 0.002f * hy + 0.004f * hz + 8.0f * t;
+            d[0] += b * std::sin(a);
+            d[1] += b * std::sin(0.003f * hx + 0.003f * hz + 8.0f * t);
+            d[2] += b * std::cos(a);
+            break;
+        }
+        case 3:
+        case 13:
+            d[0] += b * (std::sin(0.02f * hx + t) + std::cos(0.03f * hx + t));
+            d[1] += b * (std::sin(0.025f * hy + t) + std::cos(0.035f * hy + t));
+            d[2] += b * (std::cos(0.02f * hz + t) + std::sin(0.03f * hz + t));
+            break;
+        case 4:
+        case 14:
+            d[0] += b * (std::sin(0.02f * px) + std::cos(0.03f * hx));
+            d[1] += b * (std::sin(0.025f * py) + std::cos(0.035f * hy));
+            d[2] += b * (std::cos(0.02f * pz) + std::sin(0.03f * hz));
+            break;
+        case 5:
+        case 15: {
+            const float s = 0.005f * (px + pz) + 4.0f * t;
+            d[0] += b * std::sin(s);
+            d[2] += b * std::cos(s);
+            break;
+        }
+        default:
+            break;
+    }
+    Normalise(d);
 }

@@ -6,6 +6,16 @@
 // object's HitX/HitY/HitZ and HitU/HitV) and the values below.
 //
 // Candidates of kind 0, 8, 9, 11 and 17 are never hit by a view ray.
+//
+// Directions: RayVars.RayDir holds the unit direction with x and z negated
+// against the ordinary (camera) coordinates, y as it is there; as a triple it
+// is the negated direction in the scene file's orientation. A ray therefore
+// reaches (Ox - t Dx, Oy + t Dy, Oz - t Dz) from its origin O. Hit points
+// (HitX/HitY/HitZ) are stored in ordinary coordinates for every kind.
+//
+// The primary routines start at the camera position and read the per-frame
+// camera-relative terms (RayBox, RayNull1, XyzDummy2..10); the mirror routines
+// derive the same terms from MirrRayOrigin.
 
 #include <cstdint>
 
@@ -33,6 +43,10 @@ extern IntersectState Intersect;
 
 // Back to the state at program start.
 void ResetIntersectState();
+
+// RaySlopes of the current RayVars.RayDir (a quotient over a zero component
+// is stored as 0; the plane tests refuse such rays before reading it).
+void CalcRaySlopes();
 
 // Pass 1, primary ray along RayVars.RayDir from FrameVars.RayOrigin over
 // RenderPass.CurChunkList; objects whose column span holds `column`.

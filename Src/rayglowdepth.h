@@ -25,3 +25,8 @@ extern GlowState Glow;
 
 // Back to the state at program start.
 void ResetGlowState();
+
+// Sets LineVolFlag for the lines row - reach x step .. row + reach x step,
+// every step-th, that exist (0..LineVolFlagCount - 1). The glow marks four
+// grid rows around a lit row, the volumetric light two.
+void MarkVolumeLines(int32_t row, int32_t step, int32_t reach);

@@ -26,9 +26,10 @@ extern SurfaceState Surface;
 void ResetSurfaceState();
 
 // Writes u, v (16.16) of the object's hit into words `word` and `word` + 1 of
-// the current sample record. Spheres and ellipsoids rebuild the hit from the
-// ray: from MirrRayOrigin for the reflected-hit words (SampleMirrU), else from
-// the camera (primary hits and radiosity samples).
+// the current sample record. Every kind maps from its stored hit point
+// (HitX/HitY/HitZ, HitU/HitV): spheres and ellipsoids by the angle and height
+// of the hit around their centre, which for a view ray is the point its root
+// SphereRayT gives, and for a radiosity sample the sample itself.
 void CalcObjectMapping(int32_t word, int32_t object);
 // Sets SurfaceNormal and ReflectVector of the object's hit, with bump; `word`
 // is the record word of its (u, v).

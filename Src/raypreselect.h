@@ -103,6 +103,21 @@ struct ObjLineRange {
     int32_t LastRow;
 };
 
+// What the shadow pair test reads of one object, gathered once per call so
+// that the rows test from a small table.
+struct ShaPairTerms {
+    float X, Y, Z;  // position, Y turned by ShaYSign
+    float PosY;     // the stored y
+    float Reach;    // ShaRange0
+    float Range1;   // ShaRange1
+    float NormalX, NormalY, NormalZ;
+    float MinZ, MaxZ;
+    float NormBox[6];
+    float ShaBox[6];
+    int32_t Kind;
+    int32_t MeshId;
+};
+
 // Light-relative terms of one object for the point-light and radiosity shadow
 // tests (see LightSelectShadows for their per-kind meaning).
 struct LightObjRelTerms {
@@ -148,7 +163,8 @@ struct PreselectState {
     int32_t PlaneOccluderCount;
     int32_t NearMirrList[MaxObjects];
     int32_t NearMirrCount;
-    // Per mirror axis: -1 while the object may still be seen, 0 once excluded.
+    // Per mirror axis: -1 while the object may still be seen, 0 once excluded
+    // (hidden behind a plane occluder), 1 once searched and found not hidden.
     int32_t MirrBspStateY[MaxObjects];
     int32_t MirrBspStateX[MaxObjects];
     int32_t MirrBspStateZ[MaxObjects];
@@ -185,6 +201,11 @@ struct PreselectState {
     int32_t ShaCasterCount;
     int32_t ShaChangedList[MaxObjects];
     int32_t ShaChangedCount;
+    // Per object: the ShaPairStamp of the last call that had it in
+    // ShaCasterList; a caster new since the previous call counts as changed.
+    int32_t ShaCasterStamp[MaxObjects];
+    // Per caster of the current call: what the pair test reads of it.
+    ShaPairTerms ShaCasterTerms[MaxObjects];
     // Row = receiving object, column = casting object. Bit value 1: the caster
     // may shadow the receiver (rebuilt here); 2 and 4 are added by the pass-1
     // shadow rays for direct and reflected hits. Rows persist across frames.

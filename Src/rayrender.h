@@ -150,6 +150,17 @@ struct RenderPassState {
     int32_t BlockShadowMask;
     int32_t BlockMirrShadowMask;
     uint32_t LitUnion;  // OR of word 14 of the four corners
+
+    // Pass-2 grid of the frame: block columns (step) and lines, the
+    // sub-block halves, and the shifts the fills divide by.
+    int32_t BlockStep;
+    int32_t BlockLines;
+    int32_t HalfStep;
+    int32_t HalfLines;
+    int32_t StepShift;
+    int32_t LineShift;
+    int32_t HalfStepShift;
+    int32_t HalfLineShift;
 };
 
 extern RenderPassState RenderPass;
@@ -160,11 +171,16 @@ void ResetRenderPassState();
 // procedural spaces (their slots and ramps belong to the scene set-up).
 void ResetRayTracingState();
 
-// Entry of Buffers.RayDirGrid for grid point (x, y) of a render `width` wide.
-// Pass 1 writes, the volumetric light reads; both must go through this.
+// Entry of Buffers.RayDirGrid for grid point (x, y) of a render `width` wide:
+// the 4-step grid packed (W/4 entries a row), one entry per pixel at
+// gridsize 1. Pass 1 writes, the volumetric light reads; both must go
+// through this. Pass 1 stores only entries below Buffers.rayDirEntries.
 size_t RayDirGridIndex(int32_t x, int32_t y, int32_t width);
 
 // --- Pass 2 block fills: (column, row) of the block's top-left corner ---
+// The corners are the records at the block's grid points (BlockStep x
+// BlockLines apart; HalfStep x HalfLines for the half fills). Pixels are
+// written at column + row x pitch.
 // Corners agree, no reflection (word 1 = -2 everywhere).
 void TexBlockFill(int32_t column, int32_t row, int32_t pitch, uint32_t* frame);
 // Corners agree on a mirror that reflects nothing (word 1 = -1).
@@ -190,6 +206,11 @@ int32_t InterpolateBlock(int32_t column, int32_t row, int32_t pitch, uint32_t* f
 // MirrHitObj into words 0 and 1.
 void ShadeGridPixel(int32_t pixel, uint32_t* frame);
 void ShadeTracedPixel(int32_t pixel, uint32_t* frame);
+
+// The 0x00RRGGBB pixel of a record by the texel and pixel rule: the object's
+// texture blended bilinearly at (u, v) times the light codes, the mirror's
+// share mixed in, channels clamped at 248, 252, 248. Black without an object.
+uint32_t ShadeSampleRecord(const SampleRecord& record);
 
 // --- Pass 2 row set-up ---
 void SplitVisibleByHalf(int32_t blockSize, int32_t height);

@@ -1,3 +1,476 @@
+#include "rayshadow_fkt.h"
+
+#include <cmath>
+
+#include "RayCalclight.h"
+#include "SceneState.h"
+#include "TexelLookup.h"
+#include "raybool.h"
+#include "raymath.h"
+#include "rayrender.h"
+
 // The shadow tests keep no state of their own: they work on the light vector
 // of the hit lighting and the shadow tables of the preselection.
-#include "rayshadow_fkt.h"
+
+namespace {
+
+// The segment of one test: from the origin O (the light, or the node) along
+// -D towards the lit point, LightDist2 away.
+struct ShadowRay {
+    float dx, dy, dz;     // unit direction from the lit point towards O
+    float rdx, rdy, rdz;  // 1 / each component, once per call
+    float len2;           // Dx² + Dy² + Dz²
+    float ox, oy, oz;
+    float dist2;
+};
+
+// Where a candidate meets the segment, and the triangle coordinates there.
+struct OccluderPoint {
+    float qx = 0.0f, qy = 0.0f, qz = 0.0f;
+    float bu = 0.0f, bv = 0.0f;
+};
+
+ShadowRay MakeRay(float ox, float oy, float oz) {
+    const HitLightState& h = HitLight;
+    ShadowRay r;
+    r.dx = h.LightVecX * h.LightInvDist;
+    r.dy = h.LightVecY * h.LightInvDist;
+    r.dz = h.LightVecZ * h.LightInvDist;
+    r.rdx = 1.0f / r.dx;
+    r.rdy = 1.0f / r.dy;
+    r.rdz = 1.0f / r.dz;
+    r.len2 = r.dx * r.dx + r.dy * r.dy + r.dz * r.dz;
+    r.ox = ox;
+    r.oy = oy;
+    r.oz = oz;
+    r.dist2 = h.LightDist2;
+    return r;
+}
+
+ShadowRay LightRay(int32_t light) {
+    const LightRecord& l = Scene.LightTable[light];
+    return MakeRay(l.PosX, l.PosY, l.PosZ);
+}
+
+ShadowRay NodeRay(int32_t light, int32_t node) {
+    const LightRecord& l = Scene.LightTable[light];
+    return MakeRay(l.PosX + l.NodeX[node], l.PosY + l.NodeY[node], l.PosZ + l.NodeZ[node]);
+}
+
+bool InRange(float v, float lo, float hi) {
+    return v >= lo && v <= hi;
+}
+
+// Boolean objects: the point Q is handed over as the vector from O to Q with
+// its x and z negated, plus O.
+bool CutAway(int32_t c, const ObjRecord& o, const ShadowRay& r, const OccluderPoint& q) {
+    if (o.ExcludeMode == 0) return false;
+    return PointInExcludedObject(c, r.ox - q.qx, q.qy - r.oy, r.oz - q.qz, r.ox, r.oy, r.oz) != 0;
+}
+
+// inside = (wp p² + wq q² < threshold) as 1 or 0 must equal CutDist.
+bool InEllipseRegion(const ObjRecord& o, float p, float q, float wp, float wq, float threshold) {
+    const float inside = wp * p * p + wq * q * q < threshold ? 1.0f : 0.0f;
+    return inside == o.CutDist;
+}
+
+bool SphereOccludes(const ShadowRay& r, const ObjRecord& o, float rx, float ry, float rz) {
+    float cross = r.dx * ry - r.dy * rx;
+    float disc = o.Radius2 - cross * cross;
+    if (disc < 0.0f) return false;
+    cross = r.dy * rz - r.dz * ry;
+    disc -= cross * cross;
+    if (disc < 0.0f) return false;
+    cross = r.dz * rx - r.dx * rz;
+    disc -= cross * cross;
+    if (disc < 0.0f) return false;
+    const float s = r.dx * rx + r.dy * ry + r.dz * rz - o.CutDist * std::sqrt(disc);
+    return s > 0.0f && s * s * r.len2 < r.dist2;
+}
+
+// A ray parallel to a plane never meets it.
+bool PlaneYOccludes(const ShadowRay& r, const ObjRecord& o, OccluderPoint& q) {
+    if (r.dy == 0.0f) return false;
+    const float h = o.PosY - r.oy;
+    if (!((h > 0.0f && r.dy < 0.0f) || (h < 0.0f && r.dy > 0.0f))) return false;
+    const float ex = h * r.dx * r.rdy;
+    const float ez = h * r.dz * r.rdy;
+    q.qx = r.ox + ex;
+    if (!InRange(q.qx, o.MinX, o.MaxX)) return false;
+    q.qz = r.oz + ez;
+    if (!InRange(q.qz, o.MinZ, o.MaxZ)) return false;
+    q.qy = r.oy + h;
+    return ex * ex + h * h + ez * ez < r.dist2;
+}
+
+bool PlaneXOccludes(const ShadowRay& r, const ObjRecord& o, OccluderPoint& q) {
+    if (r.dx == 0.0f) return false;
+    const float h = r.ox - o.PosX;
+    if ((h < 0.0f && r.dx > 0.0f) || (h > 0.0f && r.dx < 0.0f)) return false;
+    const float ey = h * r.dy * r.rdx;
+    const float ez = h * r.dz * r.rdx;
+    q.qy = r.oy - ey;
+    if (!InRange(q.qy, o.MinY, o.MaxY)) return false;
+    q.qz = r.oz - ez;
+    if (!InRange(q.qz, o.MinZ, o.MaxZ)) return false;
+    q.qx = r.ox - h;
+    return h * h + ey * ey + ez * ez < r.dist2;
+}
+
+bool PlaneZOccludes(const ShadowRay& r, const ObjRecord& o, OccluderPoint& q) {
+    if (r.dz == 0.0f) return false;
+    const float h = r.oz - o.PosZ;
+    if ((h < 0.0f && r.dz > 0.0f) || (h > 0.0f && r.dz < 0.0f)) return false;
+    const float ex = h * r.dx * r.rdz;
+    const float ey = h * r.dy * r.rdz;
+    q.qy = r.oy - ey;
+    if (!InRange(q.qy, o.MinY, o.MaxY)) return false;
+    q.qx = r.ox - ex;
+    if (!InRange(q.qx, o.MinX, o.MaxX)) return false;
+    q.qz = r.oz - h;
+    return ex * ex + ey * ey + h * h < r.dist2;
+}
+
+// (a, b): the two axes across the cylinder; the terms hold Radius2 - R².
+bool CylinderOccludes(const ShadowRay& r, const ObjRecord& o, float da, float db, float ra,
+                      float rb, float sa, float sb, OccluderPoint& q) {
+    const float disc = sb * da * da + 2.0f * da * db * ra * rb + sa * db * db;
+    if (disc < 0.0f) return false;
+    const float across = da * da + db * db;
+    if (across == 0.0f) return false;
+    const float s = (da * ra + db * rb - o.CutDist * std::sqrt(disc)) / across;
+    if (s < 0.0f) return false;
+    q.qx = r.ox - s * r.dx;
+    if (!InRange(q.qx, o.MinX, o.MaxX)) return false;
+    q.qy = r.oy - s * r.dy;
+    if (!InRange(q.qy, o.MinY, o.MaxY)) return false;
+    q.qz = r.oz - s * r.dz;
+    if (!InRange(q.qz, o.MinZ, o.MaxZ)) return false;
+    return s * s * r.len2 < r.dist2;
+}
+
+// The terms hold the axis-weighted R and the weighted Radius2 remainders, so
+// the discriminant B² - AC comes out in its expanded form.
+bool EllipsoidOccludes(const ShadowRay& r, const ObjRecord& o, const LightObjRelTerms& t) {
+    const float a =
+        o.AxisScaleX * r.dx * r.dx + o.AxisScaleY * r.dy * r.dy + o.AxisScaleZ * r.dz * r.dz;
+    const float px = t.Rx * r.dx, py = t.Ry * r.dy, pz = t.Rz * r.dz;
+    const float disc = t.Sx * r.dx * r.dx + t.Sy * r.dy * r.dy + t.Sz * r.dz * r.dz +
+                       2.0f * (px * py + px * pz + py * pz);
+    if (disc < 0.0f || a == 0.0f) return false;
+    const float s = (px + py + pz - o.CutDist * std::sqrt(disc)) / a;
+    return s > 0.0f && s * s * r.len2 < r.dist2;
+}
+
+// Kinds 15 and 16: the plane of PolyNorm, then the box in the polygons' own
+// y orientation. Point-light tests take only rays running along the normal's
+// back side; node tests take every crossing ahead of the node.
+bool PolygonPlaneOccludes(const ShadowRay& r, const ObjRecord& o, float nr, bool nodeTest,
+                          OccluderPoint& q) {
+    const float nd = o.PolyNormX * r.dx + o.PolyNormY * r.dy + o.PolyNormZ * r.dz;
+    if (nodeTest ? nd == 0.0f : nd >= 0.0f) return false;
+    const float s = nr / nd;
+    if (nodeTest && !(s > 0.0f)) return false;
+    q.qx = r.ox - s * r.dx;
+    if (!InRange(q.qx, o.MinX, o.MaxX)) return false;
+    q.qy = r.oy - s * r.dy;
+    if (!InRange(-q.qy, o.MinY, o.MaxY)) return false;
+    q.qz = r.oz - s * r.dz;
+    if (!InRange(q.qz, o.MinZ, o.MaxZ)) return false;
+    return s * s * r.len2 < r.dist2;
+}
+
+// Barycentric test in the projection PolyEdge[5] selects, 0.001 tolerance on
+// every edge.
+bool InsideTriangle(const ObjRecord& o, OccluderPoint& q) {
+    const float* e = o.PolyEdge;
+    const float px = q.qx, py = -q.qy, pz = q.qz;
+    float a, b;
+    if (e[5] == 1.0f) {
+        a = py - o.CornerY[0];
+        b = px - o.CornerX[0];
+    } else if (e[5] == 2.0f) {
+        a = pz - o.CornerZ[0];
+        b = px - o.CornerX[0];
+    } else if (e[5] == 3.0f) {
+        a = pz - o.CornerZ[0];
+        b = py - o.CornerY[0];
+    } else {
+        return false;
+    }
+    q.bu = (a * e[0] - e[1] * b) * e[4];
+    q.bv = (b * e[2] - e[3] * a) * e[4];
+    return q.bu + q.bv <= 1.001f && q.bu >= -0.001f && q.bv >= -0.001f;
+}
+
+// Per-test differences: which light-relative terms, which candidates, what
+// marks an occluder leaves, and which kinds let light through a mask.
+struct TestKind {
+    bool nodeTest;
+    bool triangleMask;  // kind 15 with ShaRayFlag is transparent too
+};
+
+template <typename Filter, typename Mark>
+void ShadowWalk(const TestKind& kind, const ShadowRay& ray, int32_t light, int32_t count,
+                const int32_t* list, int32_t& code, ShadowFilter& filter, Filter&& accept,
+                Mark&& mark) {
+    const LightObjRelTerms* rel = Preselect.LightObjRel[light];
+    for (int32_t p = 0; p < count; ++p) {
+        const int32_t c = list[p];
+        if (static_cast<uint32_t>(c) >= static_cast<uint32_t>(MaxObjects) || !accept(c)) continue;
+        const ObjRecord& o = Scene.ObjTable[c];
+        // The node tests form the light-relative terms from the node, and only
+        // those their kind needs; the point tests read light selection's.
+        const float rx = ray.ox - o.PosX, ry = ray.oy + o.PosY, rz = ray.oz - o.PosZ;
+        auto polygonTerm = [&] {
+            return kind.nodeTest ? o.PolyNormX * rx + o.PolyNormY * ry + o.PolyNormZ * rz
+                                 : rel[c].Rx;
+        };
+        OccluderPoint q;
+        bool hit = false;
+        bool mask = false;
+        switch (o.Kind) {
+            case KindSphere:
+                hit = kind.nodeTest ? SphereOccludes(ray, o, rx, ry, rz)
+                                    : SphereOccludes(ray, o, rel[c].Rx, rel[c].Ry, rel[c].Rz);
+                break;
+            case KindPlaneY:
+                hit = PlaneYOccludes(ray, o, q) && !CutAway(c, o, ray, q);
+                break;
+            case KindDiscY:
+                hit = PlaneYOccludes(ray, o, q) &&
+                      InEllipseRegion(o, q.qx - o.PosX, q.qz - o.PosZ, o.CutNormX, o.CutNormZ,
+                                      o.CutNormY) &&
+                      !CutAway(c, o, ray, q);
+                break;
+            case KindPlaneX:
+                hit = PlaneXOccludes(ray, o, q);
+                mask = o.ShaRayFlag != 0;
+                break;
+            case KindDiscX:
+                hit = PlaneXOccludes(ray, o, q) &&
+                      InEllipseRegion(o, q.qy - o.PosY, q.qz - o.PosZ, o.CutNormY, o.CutNormZ,
+                                      o.CutNormX);
+                break;
+            case KindPlaneZ:
+                hit = PlaneZOccludes(ray, o, q);
+                mask = o.ShaRayFlag != 0;
+                break;
+            case KindDiscZ:
+                hit = PlaneZOccludes(ray, o, q) &&
+                      InEllipseRegion(o, q.qx - o.PosX, q.qy - o.PosY, o.CutNormX, o.CutNormY,
+                                      o.CutNormZ);
+                break;
+            case KindCylinderZ:
+            case KindCylinderY:
+            case KindCylinderX: {
+                const LightObjRelTerms t =
+                    kind.nodeTest ? CalcLightObjRel(o, ray.ox, ray.oy, ray.oz) : rel[c];
+                if (o.Kind == KindCylinderZ) {
+                    hit = CylinderOccludes(ray, o, ray.dx, ray.dy, t.Rx, t.Ry, t.Sx, t.Sy, q);
+                } else if (o.Kind == KindCylinderY) {
+                    hit = CylinderOccludes(ray, o, ray.dx, ray.dz, t.Rx, t.Rz, t.Sx, t.Sz, q);
+                } else {
+                    hit = CylinderOccludes(ray, o, ray.dy, ray.dz, t.Ry, t.Rz, t.Sy, t.Sz, q);
+                }
+                break;
+            }
+            case KindEllipsoid:
+                hit = EllipsoidOccludes(
+                    ray, o, kind.nodeTest ? CalcLightObjRel(o, ray.ox, ray.oy, ray.oz) : rel[c]);
+                break;
+            case KindTriangle:
+                hit = PolygonPlaneOccludes(ray, o, polygonTerm(), kind.nodeTest, q) &&
+                      InsideTriangle(o, q);
+                mask = kind.triangleMask && o.ShaRayFlag != 0;
+                break;
+            case KindDiagonal:
+                hit = PolygonPlaneOccludes(ray, o, polygonTerm(), kind.nodeTest, q) &&
+                      !CutAway(c, o, ray, q);
+                break;
+            default:  // 0, 8, 9, 11, 17 and anything outside the kinds
+                break;
+        }
+        if (hit) {
+            if (!mask) {
+                code = p;
+                filter = ShadowFilter{0.0f, 0.0f, 0.0f};
+                mark(c);
+            } else if (RayShadowTexelTest(c, p, q.qx, q.qy, q.qz, q.bu, q.bv, code, filter) != 0) {
+                mark(c);
+            }
+        }
+        if (filter.R == 0.0f && filter.G == 0.0f && filter.B == 0.0f) return;
+    }
+}
+
+constexpr TestKind kPointTest{false, true};
+constexpr TestKind kNodeTestPass1{true, true};
+// The pass-2 node tests see through masks of the axis planes only.
+constexpr TestKind kNodeTestPass2{true, false};
+
+bool ValidLight(int32_t light) {
+    return light >= 0 && light < MaxLights;
+}
+bool ValidNode(int32_t node) {
+    return node >= 0 && node < MaxLightNodes;
+}
+bool ValidObject(int32_t object) {
+    return object >= 0 && object < MaxObjects;
+}
+
+const auto kAll = [](int32_t) { return true; };
+const auto kNoMark = [](int32_t) {};
+
+// 16.16 texel coordinate of a plane point, as a signed 16-bit integer part.
+int32_t PlaneTexel(float coordinate, float add, float scale) {
+    return static_cast<int16_t>(RoundToInt((coordinate - add) * scale) >> 16);
+}
+
+}  // namespace
+
+LightObjRelTerms CalcLightObjRel(const ObjRecord& o, float ox, float oy, float oz) {
+    const float rx = ox - o.PosX, ry = oy + o.PosY, rz = oz - o.PosZ;
+    LightObjRelTerms t{rx, ry, rz, rx * rx, ry * ry, rz * rz};
+    const int32_t kind = o.Kind >= 0 && o.Kind < ObjKindCount ? o.Kind : 0;
+    switch (LightKindGroup[kind]) {
+        case 5:
+            t.Sx = o.Radius2 - t.Sx;
+            t.Sy = o.Radius2 - t.Sy;
+            t.Sz = o.Radius2 - t.Sz;
+            break;
+        case 10: {
+            const float ax = o.AxisScaleX, ay = o.AxisScaleY, az = o.AxisScaleZ;
+            const float x2 = rx * rx, y2 = ry * ry, z2 = rz * rz;
+            t.Rx = rx * ax;
+            t.Ry = ry * ay;
+            t.Rz = rz * az;
+            t.Sx = (o.Radius2 - ay * y2 - az * z2) * ax;
+            t.Sy = (o.Radius2 - ax * x2 - az * z2) * ay;
+            t.Sz = (o.Radius2 - ax * x2 - ay * y2) * az;
+            break;
+        }
+        case 15:
+            t.Rx = o.PolyNormX * rx + o.PolyNormY * ry + o.PolyNormZ * rz;
+            break;
+        default:
+            break;
+    }
+    return t;
+}
+
+int32_t RayShadowTexelTest(int32_t candidate, int32_t position, float qx, float qy, float qz,
+                           float bu, float bv, int32_t& code, ShadowFilter& filter) {
+    const ObjRecord& o = Scene.ObjTable[candidate];
+    int32_t u = 0, v = 0;
+    if (o.Kind == KindPlaneX) {
+        u = PlaneTexel(qz, o.TexAddU, o.TexScaleFixedZ);
+        v = PlaneTexel(qy, o.TexAddV, o.TexScaleFixedY);
+    } else if (o.Kind == KindPlaneZ) {
+        u = PlaneTexel(qx, o.TexAddU, o.TexScaleFixedX);
+        v = PlaneTexel(qy, o.TexAddV, o.TexScaleFixedY);
+    } else {
+        u = RoundToInt(o.UvU[0] + (o.UvU[1] - o.UvU[0]) * bu + (o.UvU[2] - o.UvU[0]) * bv);
+        v = RoundToInt(o.UvV[0] + (o.UvV[1] - o.UvV[0]) * bu + (o.UvV[2] - o.UvV[0]) * bv);
+    }
+    if (TextureTexel(o.ShgTex, u, v) == 0) return 0;
+    code = position;
+    if (o.MirrKind >= 1 && o.MirrKind <= 10) {
+        const uint32_t t = TextureTexel(o.MirrTex, u, v);
+        if (t != 0) {
+            filter.R *= static_cast<float>((t & 0xF800u) >> 8) * o.ReflScale;
+            filter.G *= static_cast<float>((t & 0x07E0u) >> 3) * o.ReflScale;
+            filter.B *= static_cast<float>((t & 0x001Fu) * 8u) * o.ReflScale;
+            return 1;
+        }
+    }
+    filter = ShadowFilter{0.0f, 0.0f, 0.0f};
+    return 1;
+}
+
+void RayShadowTestPass1(int32_t count, int32_t light, int32_t& code, const int32_t* list,
+                        uint8_t* lineRow, int32_t column, ShadowFilter& filter) {
+    const int32_t receiver = RayVars.HitObj;
+    if (count <= 0 || !ValidLight(light) || !ValidObject(receiver)) return;
+    const uint8_t* pairs = Preselect.ShadowPairFlags[receiver];
+    const ObjLineRange* ranges = Preselect.LightObjLineRange[light];
+    ShadowWalk(
+        kPointTest, LightRay(light), light, count, list, code, filter,
+        [&](int32_t c) {
+            return pairs[c] != 0 && ranges[c].FirstColumn <= column &&
+                   column <= ranges[c].LastColumn;
+        },
+        [&](int32_t c) {
+            Preselect.ShadowPairFlags[receiver][c] |= 2;
+            if (lineRow) lineRow[c] = 1;
+        });
+}
+
+void RayShadowTest(int32_t count, int32_t light, int32_t& code, int32_t receiver,
+                   const int32_t* shaFlagsRow, const int32_t* list, ShadowFilter& filter) {
+    if (count <= 0 || !ValidLight(light) || !ValidObject(receiver)) return;
+    const uint8_t* pairs = Preselect.ShadowPairFlags[receiver];
+    ShadowWalk(
+        kPointTest, LightRay(light), light, count, list, code, filter,
+        [&](int32_t c) { return (pairs[c] & 2) != 0 && shaFlagsRow[c] != 0; }, kNoMark);
+}
+
+void RayMirrShadowTestPass1(int32_t count, int32_t light, int32_t& code, int32_t receiver,
+                            const int32_t* mirrShaFlagsRow, const int32_t* list,
+                            ShadowFilter& filter) {
+    if (count <= 0 || !ValidLight(light) || !ValidObject(receiver)) return;
+    uint8_t* pairs = Preselect.ShadowPairFlags[receiver];
+    ShadowWalk(
+        kPointTest, LightRay(light), light, count, list, code, filter,
+        [&](int32_t c) { return pairs[c] != 0 && mirrShaFlagsRow[c] != 0; },
+        [&](int32_t c) { pairs[c] |= 4; });
+}
+
+void RayMirrShadowTest(int32_t count, int32_t light, int32_t& code, int32_t receiver,
+                       const int32_t* mirrShaFlagsRow, const int32_t* list, ShadowFilter& filter) {
+    if (count <= 0 || !ValidLight(light) || !ValidObject(receiver)) return;
+    const uint8_t* pairs = Preselect.ShadowPairFlags[receiver];
+    ShadowWalk(
+        kPointTest, LightRay(light), light, count, list, code, filter,
+        [&](int32_t c) { return (pairs[c] & 4) != 0 && mirrShaFlagsRow[c] != 0; }, kNoMark);
+}
+
+void RayAreaShadowTestPass1(int32_t count, int32_t light, int32_t node, int32_t& code,
+                            int32_t receiver, const int32_t* list, uint8_t* lineRow,
+                            ShadowFilter& filter) {
+    if (count <= 0 || !ValidLight(light) || !ValidNode(node) || !ValidObject(receiver)) return;
+    uint8_t* pairs = Preselect.ShadowPairFlags[receiver];
+    ShadowWalk(kNodeTestPass1, NodeRay(light, node), light, count, list, code, filter, kAll,
+               [&](int32_t c) {
+                   pairs[c] |= 2;
+                   if (lineRow) lineRow[c] = 1;
+               });
+}
+
+void RayAreaShadowTest(int32_t count, int32_t light, int32_t node, int32_t& code, int32_t receiver,
+                       const int32_t* list, ShadowFilter& filter) {
+    if (count <= 0 || !ValidLight(light) || !ValidNode(node) || !ValidObject(receiver)) return;
+    ShadowWalk(kNodeTestPass2, NodeRay(light, node), light, count, list, code, filter, kAll,
+               kNoMark);
+}
+
+void RayMirrAreaShadowTestPass1(int32_t count, int32_t light, int32_t node, int32_t& code,
+                                int32_t receiver, const int32_t* list, ShadowFilter& filter) {
+    if (count <= 0 || !ValidLight(light) || !ValidNode(node) || !ValidObject(receiver)) return;
+    uint8_t* pairs = Preselect.ShadowPairFlags[receiver];
+    ShadowWalk(kNodeTestPass1, NodeRay(light, node), light, count, list, code, filter, kAll,
+               [&](int32_t c) { pairs[c] |= 4; });
+}
+
+void RayMirrAreaShadowTest(int32_t count, int32_t light, int32_t node, int32_t& code,
+                           int32_t receiver, const int32_t* list, ShadowFilter& filter) {
+    if (count <= 0 || !ValidLight(light) || !ValidNode(node) || !ValidObject(receiver)) return;
+    ShadowWalk(kNodeTestPass2, NodeRay(light, node), light, count, list, code, filter, kAll,
+               kNoMark);
+}
+
+void RayRadioShadowTest(int32_t count, int32_t light, int32_t& code, const int32_t* list,
+                        ShadowFilter& filter) {
+    if (count <= 0 || !ValidLight(light)) return;
+    ShadowWalk(kPointTest, LightRay(light), light, count, list, code, filter, kAll, kNoMark);
+}

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "SceneTables.h"
+#include "raypreselect.h"
 
 // Result codes of a light at a hit: no occluder, the light does not reach the
 // point; 0 or more is the list position of the last occluder found.
@@ -69,3 +70,11 @@ void RayRadioShadowTest(int32_t count, int32_t light, int32_t& code, const int32
 // through.
 int32_t RayShadowTexelTest(int32_t candidate, int32_t position, float qx, float qy, float qz,
                            float bu, float bv, int32_t& code, ShadowFilter& filter);
+
+// Light-relative terms of object `o` seen from the point (ox, oy, oz) (a light
+// or an area-light node, in the lights' y orientation), by the object's light
+// kind group: R = point - (PosX, -PosY, PosZ) and its squares; cylinders hold
+// Radius2 - square, ellipsoids the axis-weighted terms, polygons N.R in Rx.
+// Light selection and the radiosity set-up store them in LightObjRel; the
+// area-node tests compute them per node.
+LightObjRelTerms CalcLightObjRel(const ObjRecord& o, float ox, float oy, float oz);

@@ -5,23 +5,26 @@
 #include "Config.h"
 #include "DataPools.h"
 #include "EngineGlobals.h"
+#include "FileDialog.h"
 #include "MemoryManager.h"
 #include "MouseInput.h"
 #include "ScreenModes.h"
+#include "SoundSystem.h"
 #include "TextFont.h"
 #include "Timer.h"
 #include "normhi.h"
 
 namespace {
 
-// The objects of the platform layer the engine owns. The file dialog and
-// the sound system are not part of this build; they stay null as objects
-// whose construction yields nothing.
+// The objects of the platform layer the engine owns. Sound is never
+// started: the sound system only comes and goes.
 struct PlatformObjects {
     NormalWin* window = nullptr;
     MemoryManager* memory = nullptr;
     MouseInput* mouse = nullptr;
+    FileDialog* fileDialog = nullptr;
     ErrorHandler* errors = nullptr;
+    SoundSystem* sound = nullptr;
 };
 
 PlatformObjects CreatePlatformObjects() {
@@ -29,12 +32,16 @@ PlatformObjects CreatePlatformObjects() {
     p.window = new NormalWin;
     p.memory = new MemoryManager;
     p.mouse = new MouseInput;
+    p.fileDialog = new FileDialog(p.memory);
     p.errors = new ErrorHandler;
+    p.sound = new SoundSystem;
     return p;
 }
 
 void DeletePlatformObjects(PlatformObjects& p, EngineExit& exit) {
+    delete p.sound;
     delete p.errors;
+    delete p.fileDialog;
     delete p.mouse;
     svgahi::FlipToGdi();
     exit.memoryTotal = MemoryManager::GetMemTotal();

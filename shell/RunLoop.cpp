@@ -151,6 +151,7 @@ std::optional<RunEnd> SetUpRun(RunContext& run) {
     PrepareSceneObjects(report);
     run.sceneLoaded = true;
     RunVars.LocalFramestep = Config.framestep;
+    RunVars.StartFrame = Config.startframe;
     ScaleLightColours();
     OpenRayPool();
     SetupTextureTable(Config.editor, RayPoolTextures());
@@ -227,6 +228,7 @@ EffectArea EffectAreaOf(const RunContext& run, const FrameTarget& frame) {
     area.pitch = frame.pitch;
     area.modeWidth = g.modeWidth;
     area.bandHeight = g.bandHeight;
+    area.screenWidth = g.screenWidth;
     area.screenHeight = g.screenHeight;
     area.renderWidth = g.renderWidth;
     area.renderHeight = g.renderHeight;

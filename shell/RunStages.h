@@ -1,8 +1,7 @@
 #pragma once
 // What the run loop calls outside the frame driver besides the scene set-up:
 // the demo effects script with its effects and picture overlays, and the
-// editor. Whatever is not built yet is defined empty in PendingRunStages.cpp;
-// a module that brings its own definition removes the entry there.
+// editor: EffectsScript, FrameEffects and PictureOverlays, Editor.
 
 #include <cstdint>
 
@@ -17,6 +16,7 @@ struct EffectArea {
     int32_t pitch = 0;           // in pixels
     int32_t modeWidth = 0;
     int32_t bandHeight = 0;
+    int32_t screenWidth = 0;
     int32_t screenHeight = 0;
     int32_t renderWidth = 0;
     int32_t renderHeight = 0;

@@ -1,0 +1,344 @@
+// The texel and pixel rule of the render passes, and the fills that draw a
+// whole block or sub-block from its four agreeing corner records.
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+#include "SceneState.h"
+#include "TextureTable.h"
+#include "raypreselect.h"
+#include "rayrender.h"
+
+namespace {
+
+// Texel access of one texture, resolved once per pixel or block. A texture
+// number outside the table reads as a black texture.
+struct TexView {
+    const uint16_t* pixels;
+    int32_t widthMask;
+    int32_t heightMask;
+    int32_t shift;
+
+    uint32_t At(int32_t x, int32_t y) const {
+        return pixels[(x & widthMask) + ((y & heightMask) << shift)];
+    }
+};
+
+const uint16_t kBlackTexel = 0;
+
+TexView ViewOf(int32_t tex) {
+    if (!IsTextureNumber(tex) || !TextureTable.TexPixels[static_cast<size_t>(tex)]) {
+        return {&kBlackTexel, 0, 0, 0};
+    }
+    const size_t t = static_cast<size_t>(tex);
+    return {TextureTable.TexPixels[t], TextureTable.TexWidthMask[t], TextureTable.TexHeightMask[t],
+            TextureTable.TexShift[t]};
+}
+
+enum class MirrorMode { None, Dark, Mirror };
+
+// Everything the pixel rule needs of the object and of its mirror.
+struct ShadeSetup {
+    TexView tex;
+    MirrorMode mode;
+    int64_t reflInv;
+    int64_t reflect;
+    TexView mirrTex;
+};
+
+bool ValidObject(int32_t n) {
+    return n >= 0 && n < MaxObjects;
+}
+
+ShadeSetup SetupFor(int32_t object, int32_t mirror) {
+    const ObjRecord& o = Scene.ObjTable[object];
+    ShadeSetup s{ViewOf(o.Tex), MirrorMode::None, o.ReflInv, o.Reflect, {&kBlackTexel, 0, 0, 0}};
+    if (mirror == SampleMissed) {
+        s.mode = MirrorMode::Dark;
+    } else if (ValidObject(mirror)) {
+        s.mode = MirrorMode::Mirror;
+        s.mirrTex = ViewOf(Scene.ObjTable[mirror].Tex);
+    }
+    return s;
+}
+
+// The values the rule shades: u, v and light codes of the hit, the same of
+// the mirrored hit.
+struct PixelValues {
+    int32_t u, v;
+    int32_t light[3];
+    int32_t mirrU, mirrV;
+    int32_t mirrLight[3];
+};
+
+// Channels in units of (5- or 6-bit channel value) x (light code): 65536 x
+// the channel at full light.
+struct Channels {
+    int64_t r, g, b;
+};
+
+// The four texels around (u, v) blended with the 8-bit fractions of u and v;
+// each channel comes out as its value x 65536.
+[[gnu::always_inline]] inline void Bilinear(const TexView& t, int32_t u, int32_t v, int32_t& r,
+                                            int32_t& g, int32_t& b) {
+    const int32_t x = u >> 16, y = v >> 16;
+    const int32_t fx = (u >> 8) & 0xFF, fy = (v >> 8) & 0xFF;
+    const int32_t x0 = x & t.widthMask, x1 = (x + 1) & t.widthMask;
+    const int32_t row0 = (y & t.heightMask) << t.shift, row1 = ((y + 1) & t.heightMask) << t.shift;
+    const uint32_t t00 = t.pixels[row0 + x0], t10 = t.pixels[row0 + x1];
+    const uint32_t t01 = t.pixels[row1 + x0], t11 = t.pixels[row1 + x1];
+    const int32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy);
+    const int32_t w01 = (256 - fx) * fy, w11 = fx * fy;
+    auto blend = [&](int shift, uint32_t mask) {
+        return w00 * static_cast<int32_t>((t00 >> shift) & mask) +
+               w10 * static_cast<int32_t>((t10 >> shift) & mask) +
+               w01 * static_cast<int32_t>((t01 >> shift) & mask) +
+               w11 * static_cast<int32_t>((t11 >> shift) & mask);
+    };
+    r = blend(11, 0x1F);
+    g = blend(5, 0x3F);
+    b = blend(0, 0x1F);
+}
+
+[[gnu::always_inline]] inline uint32_t Pack(const Channels& c) {
+    auto clamp = [](int64_t value, int64_t high) {
+        return static_cast<uint32_t>(value < 0 ? 0 : value > high ? high : value);
+    };
+    const uint32_t r = clamp(c.r >> 13, 248);
+    const uint32_t g = clamp(c.g >> 14, 252);
+    const uint32_t b = clamp(c.b >> 13, 248);
+    return (r << 16) | (g << 8) | b;
+}
+
+template <MirrorMode kMode>
+[[gnu::always_inline]] inline uint32_t ShadeAs(const ShadeSetup& s, const PixelValues& p) {
+    int32_t tr, tg, tb;
+    Bilinear(s.tex, p.u, p.v, tr, tg, tb);
+    Channels c{(int64_t{tr} * p.light[0]) >> 16, (int64_t{tg} * p.light[1]) >> 16,
+               (int64_t{tb} * p.light[2]) >> 16};
+    if constexpr (kMode == MirrorMode::Dark) {
+        c = {c.r * s.reflInv / 256, c.g * s.reflInv / 256, c.b * s.reflInv / 256};
+    } else if constexpr (kMode == MirrorMode::Mirror) {
+        const uint32_t m = s.mirrTex.At(p.mirrU >> 16, p.mirrV >> 16);
+        const int64_t mr = static_cast<int64_t>((m >> 11) & 0x1F) * p.mirrLight[0];
+        const int64_t mg = static_cast<int64_t>((m >> 5) & 0x3F) * p.mirrLight[1];
+        const int64_t mb = static_cast<int64_t>(m & 0x1F) * p.mirrLight[2];
+        c = {c.r / 256 * s.reflInv + s.reflect * (mr / 256),
+             c.g / 256 * s.reflInv + s.reflect * (mg / 256),
+             c.b / 256 * s.reflInv + s.reflect * (mb / 256)};
+    }
+    return Pack(c);
+}
+
+uint32_t Shade(const ShadeSetup& s, const PixelValues& p) {
+    switch (s.mode) {
+        case MirrorMode::Dark:
+            return ShadeAs<MirrorMode::Dark>(s, p);
+        case MirrorMode::Mirror:
+            return ShadeAs<MirrorMode::Mirror>(s, p);
+        default:
+            return ShadeAs<MirrorMode::None>(s, p);
+    }
+}
+
+PixelValues ValuesOf(const SampleRecord& r) {
+    const int32_t* w = r.words;
+    return {w[SampleU],
+            w[SampleV],
+            {w[SampleLightR], w[SampleLightG], w[SampleLightB]},
+            w[SampleMirrU],
+            w[SampleMirrV],
+            {w[SampleMirrLightR], w[SampleMirrLightG], w[SampleMirrLightB]}};
+}
+
+SampleRecord* Samples() {
+    return Buffers.SampleBuffer.get();
+}
+
+size_t SampleCount() {
+    return static_cast<size_t>(Buffers.width) * static_cast<size_t>(Buffers.height);
+}
+
+// Record of pixel (x, y), or null outside the buffer.
+SampleRecord* RecordAt(int32_t x, int32_t y) {
+    if (!Samples() || y < 0 || y >= MaxScreenLines || x < 0) return nullptr;
+    const int64_t index = int64_t{LineTable.LineOffset[y]} + x;
+    if (index < 0 || static_cast<size_t>(index) >= SampleCount()) return nullptr;
+    return Samples() + index;
+}
+
+SampleRecord* CurrentRecord() {
+    const int32_t index = RayVars.SampleIndex;
+    if (!Samples() || index < 0 || static_cast<size_t>(index / 16) >= SampleCount()) return nullptr;
+    return Samples() + index / 16;
+}
+
+// Words interpolated by the fills: the direct ones, then the mirror's.
+constexpr int kFillWords[10] = {SampleU,          SampleV,         SampleLightR, SampleLightG,
+                                SampleLightB,     SampleMirrU,     SampleMirrV,  SampleMirrLightR,
+                                SampleMirrLightG, SampleMirrLightB};
+
+struct Corners {
+    const SampleRecord *tl, *tr, *bl, *br;
+};
+
+// Bilinear fill of cols x lines pixels from the four corner records: the
+// edge values step down by (bottom - top) >> lineShift, each line steps across
+// by (right - left) >> colShift. The running values wrap like the 32-bit
+// words they stand for.
+template <MirrorMode kMode>
+void FillRows(const Corners& k, const ShadeSetup& setup, uint32_t* first, int32_t pitch,
+              int32_t cols, int32_t lines, int32_t colShift, int32_t lineShift) {
+    constexpr int kCount = kMode == MirrorMode::Mirror ? 10 : 5;
+    uint32_t left[kCount], right[kCount], leftStep[kCount], rightStep[kCount];
+    for (int i = 0; i < kCount; ++i) {
+        const int w = kFillWords[i];
+        left[i] = static_cast<uint32_t>(k.tl->words[w]);
+        right[i] = static_cast<uint32_t>(k.tr->words[w]);
+        leftStep[i] =
+            static_cast<uint32_t>((int64_t{k.bl->words[w]} - k.tl->words[w]) >> lineShift);
+        rightStep[i] =
+            static_cast<uint32_t>((int64_t{k.br->words[w]} - k.tr->words[w]) >> lineShift);
+    }
+    for (int32_t line = 0; line < lines; ++line) {
+        uint32_t value[kCount], step[kCount];
+        for (int i = 0; i < kCount; ++i) {
+            value[i] = left[i];
+            step[i] = static_cast<uint32_t>(
+                (int64_t{static_cast<int32_t>(right[i])} - static_cast<int32_t>(left[i])) >>
+                colShift);
+        }
+        uint32_t* out = first + static_cast<ptrdiff_t>(line) * pitch;
+        for (int32_t c = 0; c < cols; ++c) {
+            PixelValues p{};
+            p.u = static_cast<int32_t>(value[0]);
+            p.v = static_cast<int32_t>(value[1]);
+            for (int i = 0; i < 3; ++i) p.light[i] = static_cast<int32_t>(value[2 + i]);
+            if constexpr (kCount == 10) {
+                p.mirrU = static_cast<int32_t>(value[5]);
+                p.mirrV = static_cast<int32_t>(value[6]);
+                for (int i = 0; i < 3; ++i) p.mirrLight[i] = static_cast<int32_t>(value[7 + i]);
+            }
+            out[c] = ShadeAs<kMode>(setup, p);
+            for (int i = 0; i < kCount; ++i) value[i] += step[i];
+        }
+        for (int i = 0; i < kCount; ++i) {
+            left[i] += leftStep[i];
+            right[i] += rightStep[i];
+        }
+    }
+}
+
+void FillFromCorners(int32_t column, int32_t row, int32_t pitch, uint32_t* frame, int32_t cols,
+                     int32_t lines, int32_t colShift, int32_t lineShift) {
+    if (!frame || cols <= 0 || lines <= 0) return;
+    const Corners k{RecordAt(column, row), RecordAt(column + cols, row),
+                    RecordAt(column, row + lines), RecordAt(column + cols, row + lines)};
+    if (!k.tl || !k.tr || !k.bl || !k.br || !ValidObject(k.tl->words[SampleObj])) return;
+    const ShadeSetup setup = SetupFor(k.tl->words[SampleObj], k.tl->words[SampleMirrObj]);
+    uint32_t* first = frame + column + static_cast<ptrdiff_t>(row) * pitch;
+    switch (setup.mode) {
+        case MirrorMode::Dark:
+            FillRows<MirrorMode::Dark>(k, setup, first, pitch, cols, lines, colShift, lineShift);
+            break;
+        case MirrorMode::Mirror:
+            FillRows<MirrorMode::Mirror>(k, setup, first, pitch, cols, lines, colShift, lineShift);
+            break;
+        default:
+            FillRows<MirrorMode::None>(k, setup, first, pitch, cols, lines, colShift, lineShift);
+            break;
+    }
+}
+
+void FillBlock(int32_t column, int32_t row, int32_t pitch, uint32_t* frame) {
+    const RenderPassState& r = RenderPass;
+    FillFromCorners(column, row, pitch, frame, r.BlockStep, r.BlockLines, r.StepShift, r.LineShift);
+}
+
+void FillHalf(int32_t column, int32_t row, int32_t pitch, uint32_t* frame) {
+    const RenderPassState& r = RenderPass;
+    FillFromCorners(column, row, pitch, frame, r.HalfStep, r.HalfLines, r.HalfStepShift,
+                    r.HalfLineShift);
+}
+
+int32_t Average(int32_t a, int32_t b) {
+    return static_cast<int32_t>((int64_t{a} + b) >> 1);
+}
+
+void AverageWords(SampleRecord* target, const SampleRecord* a, const SampleRecord* b,
+                  std::initializer_list<int> words) {
+    for (int w : words) target->words[w] = Average(a->words[w], b->words[w]);
+}
+
+}  // namespace
+
+uint32_t ShadeSampleRecord(const SampleRecord& record) {
+    const int32_t object = record.words[SampleObj];
+    if (!ValidObject(object)) return 0;
+    return Shade(SetupFor(object, record.words[SampleMirrObj]), ValuesOf(record));
+}
+
+// The three fills of each size differ only in which corner words agree; the
+// mirror mode follows from word 1 of the corners.
+void TexBlockFill(int32_t column, int32_t row, int32_t pitch, uint32_t* frame) {
+    FillBlock(column, row, pitch, frame);
+}
+void TexBlockFillDark(int32_t column, int32_t row, int32_t pitch, uint32_t* frame) {
+    FillBlock(column, row, pitch, frame);
+}
+void TexBlockFillMirror(int32_t column, int32_t row, int32_t pitch, uint32_t* frame) {
+    FillBlock(column, row, pitch, frame);
+}
+void TexBlockFillHalf(int32_t column, int32_t row, int32_t pitch, uint32_t* frame) {
+    FillHalf(column, row, pitch, frame);
+}
+void TexBlockFillHalfDark(int32_t column, int32_t row, int32_t pitch, uint32_t* frame) {
+    FillHalf(column, row, pitch, frame);
+}
+void TexBlockFillHalfMirror(int32_t column, int32_t row, int32_t pitch, uint32_t* frame) {
+    FillHalf(column, row, pitch, frame);
+}
+
+void InterpolateTexel(int32_t object, int32_t mirrObject, uint32_t lightBits,
+                      uint32_t mirrLightBits, int32_t pixel, uint32_t* frame, SampleRecord* target,
+                      const SampleRecord* a, const SampleRecord* b) {
+    if (!target || !a || !b) return;
+    int32_t* w = target->words;
+    w[SampleObj] = object;
+    w[SampleMirrObj] = mirrObject;
+    w[SampleLightBits] = static_cast<int32_t>(lightBits);
+    w[SampleMirrLightBits] = static_cast<int32_t>(mirrLightBits);
+    AverageWords(target, a, b, {SampleU, SampleV, SampleLightR, SampleLightG, SampleLightB});
+    if (mirrObject >= 0) {
+        AverageWords(
+            target, a, b,
+            {SampleMirrU, SampleMirrV, SampleMirrLightR, SampleMirrLightG, SampleMirrLightB});
+    }
+    if (frame) frame[pixel] = ShadeSampleRecord(*target);
+}
+
+void InterpolateMirrorTexel(int32_t mirrObject, uint32_t mirrLightBits, SampleRecord* target,
+                            const SampleRecord* a, const SampleRecord* b) {
+    if (!target || !a || !b) return;
+    target->words[SampleMirrObj] = mirrObject;
+    target->words[SampleMirrLightBits] = static_cast<int32_t>(mirrLightBits);
+    if (mirrObject >= 0) {
+        AverageWords(
+            target, a, b,
+            {SampleMirrU, SampleMirrV, SampleMirrLightR, SampleMirrLightG, SampleMirrLightB});
+    }
+}
+
+void ShadeGridPixel(int32_t pixel, uint32_t* frame) {
+    const SampleRecord* record = CurrentRecord();
+    if (record && frame) frame[pixel] = ShadeSampleRecord(*record);
+}
+
+void ShadeTracedPixel(int32_t pixel, uint32_t* frame) {
+    SampleRecord* record = CurrentRecord();
+    if (!record) return;
+    record->words[SampleObj] = RayVars.HitObj;
+    record->words[SampleMirrObj] = RayVars.MirrHitObj;
+    if (frame) frame[pixel] = ShadeSampleRecord(*record);
+}

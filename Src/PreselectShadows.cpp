@@ -1,0 +1,248 @@
+// Shadow tables: the per-light caster lists the shadow rays loop over (four
+// screen quadrants for direct hits, one list for reflected hits), the list of
+// all casters, and the receiver-by-caster pair table.
+
+#include <algorithm>
+
+#include "PreselectGeometry.h"
+#include "raypreselect.h"
+
+using namespace preselect;
+
+namespace {
+
+constexpr int32_t kDirectFlags = 15;
+
+void Append(int32_t* list, int32_t& count, int32_t value) {
+    if (count < MaxObjects) list[count++] = value;
+}
+
+int32_t FrameLights(int32_t lightCount) {
+    return std::clamp(lightCount, 0, Preselect.FrameLightCount);
+}
+
+// The quadrants (index 0..3: top-left, top-right, bottom-left, bottom-right)
+// a caster's shadow of one light can reach.
+void AppendToQuadrants(int32_t light, int32_t object, int32_t halfWidth, int32_t halfHeight) {
+    PreselectState& p = Preselect;
+    const int32_t f = p.LightObjShaFlags[light][object];
+    if ((f & kDirectFlags) == 0) return;
+    const ObjLineRange& r = p.LightObjLineRange[light][object];
+    const bool quadrant[ShadowQuadrantCount] = {
+        (f & 5) == 5 && r.FirstColumn <= halfWidth && r.FirstRow <= halfHeight,
+        (f & 6) == 6 && r.LastColumn >= halfWidth && r.FirstRow <= halfHeight,
+        (f & 9) == 9 && r.FirstColumn <= halfWidth && r.LastRow >= halfHeight,
+        (f & 10) == 10 && r.LastColumn >= halfWidth && r.LastRow >= halfHeight,
+    };
+    for (int32_t q = 0; q < ShadowQuadrantCount; ++q) {
+        if (quadrant[q]) Append(p.QuadShaList[q][light], p.QuadShaCount[q][light], object);
+    }
+}
+
+void SetupQuadrantLists(int32_t lightCount, int32_t width, int32_t height, bool mirror) {
+    PreselectState& p = Preselect;
+    const int32_t halfWidth = width >> 1, halfHeight = height >> 1;
+    for (int32_t n = 0; n < FrameLights(lightCount); ++n) {
+        const int32_t light = p.FrameLightList[n];
+        for (int32_t k = 0; k < p.ShaSortCount; ++k) {
+            const int32_t object = p.ShaSortList[k];
+            if (mirror && p.LightObjMirrShaFlags[light][object] != 0) {
+                Append(p.MirrShaList[light], p.MirrShaCount[light], object);
+            }
+            AppendToQuadrants(light, object, halfWidth, halfHeight);
+        }
+    }
+}
+
+// --- The pair test -----------------------------------------------------------
+
+ShaPairTerms PairTermsOf(const ObjRecord& o) {
+    ShaPairTerms t{};
+    t.Kind = KindIndex(o.Kind);
+    t.X = o.PosX, t.Y = ShaYSign[t.Kind] * o.PosY, t.Z = o.PosZ, t.PosY = o.PosY;
+    t.Reach = o.ShaRange0, t.Range1 = o.ShaRange1;
+    t.NormalX = o.NormalX, t.NormalY = o.NormalY, t.NormalZ = o.NormalZ;
+    t.MinZ = o.MinZ, t.MaxZ = o.MaxZ;
+    for (int32_t k = 0; k < 6; ++k) t.NormBox[k] = o.NormBox[k], t.ShaBox[k] = o.ShaBox[k];
+    t.MeshId = o.MeshId;
+    return t;
+}
+
+// r lies wholly on one side of c on this axis, beyond c's shadow reach or on
+// the side away from every light of c.
+bool SeparatedOnAxis(const ShaPairTerms& r, const ShaPairTerms& c, int32_t slot) {
+    const float rMin = r.NormBox[slot], rMax = r.NormBox[slot + 1];
+    const float cMin = c.NormBox[slot], cMax = c.NormBox[slot + 1];
+    if (rMax <= cMin && (cMin - rMax >= c.Range1 || c.ShaBox[slot + 1] <= cMin)) return true;
+    return cMax <= rMin && (rMin - cMax >= c.Range1 || cMax <= c.ShaBox[slot]);
+}
+
+// The caster lies wholly behind the receiving plane or polygon.
+bool CasterBehindReceiver(const ShaPairTerms& r, const ShaPairTerms& c) {
+    switch (r.Kind) {
+        case KindPlaneY:
+        case KindDiscY:
+            return (r.NormalY > 0.0f && r.PosY <= -c.NormBox[3]) ||
+                   (r.NormalY < 0.0f && -c.NormBox[2] <= r.PosY);
+        case KindPlaneX:
+        case KindDiscX:
+            return (r.NormalX > 0.0f && c.NormBox[1] <= r.X) ||
+                   (r.NormalX < 0.0f && r.X <= c.NormBox[0]);
+        case KindPlaneZ:
+        case KindDiscZ:
+            return (r.NormalZ > 0.0f && c.MaxZ <= r.Z) || (r.NormalZ < 0.0f && r.Z <= c.MinZ);
+        case KindTriangle:
+        case KindDiagonal:
+        case KindQuad: {
+            const float* b = c.NormBox;
+            const Box box{b[0] - r.X,    b[1] - r.X, b[2] - r.PosY,
+                          b[3] - r.PosY, b[4] - r.Z, b[5] - r.Z};
+            if (BoxAtOrBelow(Point{r.NormalX, r.NormalY, r.NormalZ}, box)) return true;
+            // Faces of one mesh never shadow each other.
+            return r.Kind != KindDiagonal && c.MeshId != -1 && c.MeshId == r.MeshId;
+        }
+        default:
+            return false;
+    }
+}
+
+// A plane caster whose lit side holds the whole receiver.
+bool ReceiverOnLitSide(const ShaPairTerms& r, const ShaPairTerms& c, int32_t casterAxis) {
+    switch (casterAxis) {
+        case 2:
+            return (c.NormalY > 0.0f && c.NormBox[2] <= r.NormBox[2]) ||
+                   (c.NormalY < 0.0f && r.NormBox[3] <= c.NormBox[3]);
+        case 3:
+            return (c.NormalX > 0.0f && r.NormBox[0] >= c.X) ||
+                   (c.NormalX < 0.0f && c.X >= r.NormBox[1]);
+        case 4:
+            return (c.NormalZ > 0.0f && r.NormBox[4] >= c.Z) ||
+                   (c.NormalZ < 0.0f && c.Z >= r.NormBox[5]);
+        default:
+            return false;
+    }
+}
+
+float NormalOn(const ShaPairTerms& o, int32_t axis) {
+    return axis == 2 ? o.NormalY : axis == 3 ? o.NormalX : o.NormalZ;
+}
+
+bool PlaneCasterExcludes(const ShaPairTerms& r, const ShaPairTerms& c) {
+    const int32_t casterAxis = ShaPlaneKind[c.Kind];
+    if (casterAxis == 0) return false;
+    const int32_t receiverAxis = ShaPlaneKind[r.Kind];
+    // A plane receiver and a caster plane of its own axis: only parallel
+    // planes facing the same way may shadow each other.
+    if (receiverAxis == casterAxis) return NormalOn(c, casterAxis) != NormalOn(r, casterAxis);
+    return ReceiverOnLitSide(r, c, casterAxis);
+}
+
+// The rules besides reach: box separation, the caster behind the receiver,
+// the receiver on a plane caster's lit side. Any of them drops the pair.
+bool PairExcluded(const ShaPairTerms& r, const ShaPairTerms& c) {
+    if (SeparatedOnAxis(r, c, 0) || SeparatedOnAxis(r, c, 4) || SeparatedOnAxis(r, c, 2)) {
+        return true;
+    }
+    return CasterBehindReceiver(r, c) || PlaneCasterExcludes(r, c);
+}
+
+// The receiver's row overlaps the union of its own lights' boxes.
+bool ReceiverLit(const ObjRecord& r) {
+    const float reach = r.ShaRange1;
+    if (reach == 0.0f) return false;
+    for (int32_t slot = 0; slot < 6; slot += 2) {
+        if (r.NormBox[slot] - r.ShaBox[slot + 1] > reach) return false;
+        if (r.ShaBox[slot] - r.NormBox[slot + 1] > reach) return false;
+    }
+    return true;
+}
+
+// The reach test first: the cheapest and the one most pairs fail.
+void RebuildRow(int32_t receiver, const int32_t* casters, int32_t count) {
+    const ObjRecord& o = Scene.ObjTable[receiver];
+    const ShaPairTerms r = PairTermsOf(o);
+    const int32_t kind = r.Kind;
+    const bool round = kind == 5 || kind == 6 || kind == 7 || kind == 10 || kind == 11;
+    const float radius = round ? o.ShapeParam2 : o.BoundRadius;
+    uint8_t* row = Preselect.ShadowPairFlags[receiver];
+    for (int32_t n = 0; n < count; ++n) {
+        const int32_t c = casters[n];
+        const ShaPairTerms& t = Preselect.ShaCasterTerms[c];
+        const Point d{r.X - t.X, t.Y - r.Y, r.Z - t.Z};
+        const bool reached = c != receiver && Length2(d) < Square(radius + t.Reach);
+        row[c] = reached && !PairExcluded(r, t) ? 1 : 0;
+    }
+}
+
+// Whether some light of the frame gives a non-zero flag in the table.
+bool AnyLightFlag(const int32_t (*flags)[MaxObjects], int32_t object, int32_t mask) {
+    const PreselectState& p = Preselect;
+    for (int32_t n = 0; n < p.FrameLightCount; ++n) {
+        if ((flags[p.FrameLightList[n]][object] & mask) != 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void LightShadowInitTables() {
+    PreselectState& p = Preselect;
+    for (int32_t n = 0; n < p.FrameLightCount; ++n) {
+        const int32_t light = p.FrameLightList[n];
+        p.MirrShaCount[light] = 0;
+        for (int32_t q = 0; q < ShadowQuadrantCount; ++q) p.QuadShaCount[q][light] = 0;
+    }
+}
+
+void SetupShadowAllTable(int32_t lightCount, int32_t width, int32_t height) {
+    SetupQuadrantLists(lightCount, width, height, false);
+}
+
+void SetupShadowAllTableMirr(int32_t lightCount, int32_t width, int32_t height) {
+    SetupQuadrantLists(lightCount, width, height, true);
+}
+
+void SetupShadowObjObjTable(int32_t mirrorFlag) {
+    PreselectState& p = Preselect;
+    SceneState& s = Scene;
+    const int32_t previousCall = s.ShaPairStamp;
+    p.ShaObjCount = p.ShaCasterCount = 0;
+    for (int32_t k = 0; k < p.ShaSortCount; ++k) {
+        const int32_t o = p.ShaSortList[k];
+        if (s.ObjTable[o].ShaRange0 == 0.0f) continue;
+        if (AnyLightFlag(p.LightObjShaFlags, o, kDirectFlags)) {
+            Append(p.ShaObjList, p.ShaObjCount, o);
+            if (mirrorFlag == 0) Append(p.ShaCasterList, p.ShaCasterCount, o);
+        }
+        if (mirrorFlag != 0 && AnyLightFlag(p.LightObjMirrShaFlags, o, ~0)) {
+            Append(p.ShaCasterList, p.ShaCasterCount, o);
+        }
+    }
+
+    // A caster that was not one in the previous call has no valid entry in
+    // the rows kept from then, so it counts as changed as well.
+    p.ShaChangedCount = 0;
+    for (int32_t k = 0; k < p.ShaCasterCount; ++k) {
+        const int32_t c = p.ShaCasterList[k];
+        p.ShaCasterTerms[c] = PairTermsOf(s.ObjTable[c]);
+        const bool newCaster = p.ShaCasterStamp[c] != previousCall;
+        p.ShaCasterStamp[c] = previousCall + 1;
+        if (s.ObjVisible[c] != 0 || s.ObjShaChanged[c] == 1 || newCaster) {
+            p.ShaChangedList[p.ShaChangedCount++] = c;
+        }
+    }
+
+    s.ShaPairStamp = previousCall + 1;
+    for (int32_t k = 0; k < p.VisObjCount; ++k) {
+        const int32_t r = p.VisObjList[k];
+        if (!ReceiverLit(s.ObjTable[r])) continue;
+        const bool keptRow = s.ObjVisible[r] == 0 && s.ObjShaPairStamp[r] == previousCall;
+        if (keptRow) {
+            RebuildRow(r, p.ShaChangedList, p.ShaChangedCount);
+        } else {
+            RebuildRow(r, p.ShaCasterList, p.ShaCasterCount);
+        }
+        // Only a row rebuilt here is current; any other is rebuilt whole next time.
+        s.ObjShaPairStamp[r] = s.ShaPairStamp;
+    }
+}

@@ -1,0 +1,519 @@
+// Shadow rays by caster kind against occlusion worked out by hand: a light
+// at light-space (0, -10, 0) (ten units above the file's origin) lights the
+// origin, and a caster either sits on that segment or on the wrong side of
+// the y flip.
+
+#include <functional>
+#include <string>
+
+#include "LightFixture.h"
+
+namespace {
+
+using lightfixture::kHeight;
+using lightfixture::kWidth;
+using lightfixture::LightTest;
+using lightfixture::P3;
+
+constexpr P3 kHit{0, 0, 0};
+constexpr P3 kAbove{0, -10, 0};
+
+struct KindCase {
+    std::string name;
+    P3 light;
+    P3 hit;
+    std::function<int32_t()> build;
+    bool occludes;
+};
+
+class ShadowKindTest : public LightTest {
+  protected:
+    // Point-light geometry (light selection's terms) and the node geometry
+    // (terms from the node position) must agree on every kind.
+    void Check(const KindCase& c) {
+        SCOPED_TRACE(c.name);
+        const int32_t light = Light(c.light, 100.0f);
+        const int32_t caster = c.build();
+        ASSERT_GE(caster, 0);
+        SetRelTerms(light, {caster});
+        AimAtLight(c.hit, light);
+
+        int32_t code = ShadowCodeClear;
+        ShadowFilter filter;
+        RayRadioShadowTest(1, light, code, &caster, filter);
+        EXPECT_EQ(code, c.occludes ? 0 : ShadowCodeClear) << "point light";
+        EXPECT_EQ(filter.R, c.occludes ? 0.0f : 1.0f);
+
+        // The same segment from an area-light node offset from a moved light.
+        LightRecord& l = Scene.LightTable[light];
+        l.NodeX[3] = 1.0f, l.NodeY[3] = -2.0f, l.NodeZ[3] = 0.5f;
+        l.PosX -= 1.0f, l.PosY += 2.0f, l.PosZ -= 0.5f;
+        code = ShadowCodeClear;
+        filter = ShadowFilter{};
+        RayAreaShadowTest(1, light, 3, code, 0, &caster, filter);
+        EXPECT_EQ(code, c.occludes ? 0 : ShadowCodeClear) << "area node";
+    }
+};
+
+TEST_F(ShadowKindTest, EachKindOccludesOnTheSegmentOnly) {
+    const KindCase cases[] = {
+        // Spheres keep the file's y: file y 5 lies between, file y -5 beyond
+        // the lit point.
+        {"sphere between", kAbove, kHit,
+         [] {
+             return SphereFile({0, 5, 0}, 1);
+         },
+         true},
+        {"sphere below the hit", kAbove, kHit,
+         [] {
+             return SphereFile({0, -5, 0}, 1);
+         },
+         false},
+        {"sphere beside the ray", kAbove, kHit,
+         [] {
+             return SphereFile({1.5f, 5, 0}, 1);
+         },
+         false},
+        // Axis planes hold y negated: light-space -5 is file y 5.
+        {"y plane between", kAbove, kHit,
+         [] {
+             return Plane(KindPlaneY, {-2, 2, -5, -5, -2, 2}, {0, 1, 0});
+         },
+         true},
+        {"y plane beyond the hit", kAbove, kHit,
+         [] {
+             return Plane(KindPlaneY, {-2, 2, 5, 5, -2, 2}, {0, 1, 0});
+         },
+         false},
+        {"y plane missed by x",
+         {3, -10, 0},
+         {3, 0, 0},
+         [] {
+             return Plane(KindPlaneY, {-2, 2, -5, -5, -2, 2}, {0, 1, 0});
+         },
+         false},
+        {"x plane between",
+         {10, 0, 0},
+         kHit,
+         [] {
+             return Plane(KindPlaneX, {5, 5, -3, 3, -3, 3}, {1, 0, 0});
+         },
+         true},
+        {"x plane behind the light",
+         {10, 0, 0},
+         kHit,
+         [] {
+             return Plane(KindPlaneX, {12, 12, -3, 3, -3, 3}, {1, 0, 0});
+         },
+         false},
+        {"x plane off its y extent",
+         {10, -4, 0},
+         {0, -4, 0},
+         [] {
+             return Plane(KindPlaneX, {5, 5, -3, 3, -3, 3}, {1, 0, 0});
+         },
+         false},
+        {"z plane between",
+         {0, 0, -10},
+         kHit,
+         [] {
+             return Plane(KindPlaneZ, {-3, 3, -3, 3, -5, -5}, {0, 0, -1});
+         },
+         true},
+        // A z cylinder keeps file y at its position, its box holds it negated.
+        {"z cylinder between", kAbove, kHit,
+         [] {
+             return Cylinder(KindCylinderZ, {0, 5, 0}, 1, {-1, 1, -6, -4, -2, 2});
+         },
+         true},
+        {"z cylinder below the hit", kAbove, kHit,
+         [] {
+             return Cylinder(KindCylinderZ, {0, -5, 0}, 1, {-1, 1, 4, 6, -2, 2});
+         },
+         false},
+        // A y cylinder holds all of its y negated; the segment runs at file y 2.
+        {"y cylinder between",
+         {10, -2, 0},
+         {0, -2, 0},
+         [] {
+             return Cylinder(KindCylinderY, {5, -2, 0}, 1, {4, 6, -3, -1, -1, 1});
+         },
+         true},
+        {"y cylinder with a file-y box",
+         {10, -2, 0},
+         {0, -2, 0},
+         [] {
+             return Cylinder(KindCylinderY, {5, -2, 0}, 1, {4, 6, 1, 3, -1, 1});
+         },
+         false},
+        {"x cylinder between", kAbove, kHit,
+         [] {
+             return Cylinder(KindCylinderX, {0, 5, 0}, 1, {-2, 2, -6, -4, -1, 1});
+         },
+         true},
+        {"ellipsoid between", kAbove, kHit,
+         [] {
+             return AddEllipsoidObject(Scene, {0, 5, 0}, {0, 0, 0}, 1, {1, 0.5f, 1}, 0,
+                                       KindEllipsoid, 0, 1, {2, 1, 2});
+         },
+         true},
+        {"ellipsoid below the hit", kAbove, kHit,
+         [] {
+             return AddEllipsoidObject(Scene, {0, -5, 0}, {0, 0, 0}, 1, {1, 0.5f, 1}, 0,
+                                       KindEllipsoid, 0, 1, {2, 1, 2});
+         },
+         false},
+        // File normal pointing down: the facing normal looks at the light.
+        {"triangle between", kAbove, kHit,
+         [] {
+             return TriangleFile({-2, 5, -2}, {2, 5, -2}, {0, 5, 3});
+         },
+         true},
+        {"triangle below the hit", kAbove, kHit,
+         [] {
+             return TriangleFile({-2, -5, -2}, {2, -5, -2}, {0, -5, 3});
+         },
+         false},
+        {"triangle beside the ray",
+         kAbove,
+         {1.9f, 0, 2.9f},
+         [] {
+             return TriangleFile({-2, 5, -2}, {2, 5, -2}, {0, 5, 3});
+         },
+         false},
+        {"diagonal piece between", kAbove, kHit,
+         [] {
+             const Point3 c[4] = {{-2, 4, -2}, {2, 4, -2}, {2, 6, 2}, {-2, 6, 2}};
+             return AddCornerPrimitive(Scene, KindDiagonal, 0, 0, 1, 1, c);
+         },
+         true},
+    };
+    for (const KindCase& c : cases) {
+        SetUp();
+        Check(c);
+    }
+}
+
+TEST_F(ShadowKindTest, HandComputedRootsAndDistances) {
+    // Sphere at light-space y -5, radius 1: entry s = 4 from the light.
+    const int32_t light = Light(kAbove, 100.0f);
+    const int32_t sphere = SphereFile({0, 5, 0}, 1);
+    SetRelTerms(light, {sphere});
+    struct Case {
+        float hitY;
+        float cutDist;
+        bool occludes;
+    } cases[] = {
+        {0.0f, 1.0f, true},
+        {-6.0f, 1.0f, false},   // the lit point is the entry: distance equal, no shadow
+        {-6.5f, 1.0f, false},   // nearer than the sphere
+        {-4.5f, 1.0f, true},    // inside the sphere behind its near surface
+        {-4.5f, -1.0f, false},  // far root: s = 6, beyond the lit point
+        {-3.5f, -1.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hitY);
+        Scene.ObjTable[sphere].CutDist = c.cutDist;
+        AimAtLight({0, c.hitY, 0}, light);
+        int32_t code = ShadowCodeClear;
+        ShadowFilter filter;
+        RayRadioShadowTest(1, light, code, &sphere, filter);
+        EXPECT_EQ(code == 0, c.occludes);
+    }
+}
+
+TEST_F(ShadowKindTest, LightInsideASphereNeedsTheFarRoot) {
+    const int32_t light = Light(kAbove, 100.0f);
+    const int32_t sphere = SphereFile({0, 10, 0}, 3);  // centred on the light
+    SetRelTerms(light, {sphere});
+    AimAtLight(kHit, light);
+    int32_t code = ShadowCodeClear;
+    ShadowFilter filter;
+    RayRadioShadowTest(1, light, code, &sphere, filter);
+    EXPECT_EQ(code, ShadowCodeClear);
+    Scene.ObjTable[sphere].CutDist = -1.0f;
+    RayRadioShadowTest(1, light, code, &sphere, filter);
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ShadowKindTest, PlanesThroughTheLight) {
+    // h = 0: a y plane never occludes, an x plane always does (inside its box).
+    const int32_t light = Light({0, -10, 0}, 100.0f);
+    const int32_t yPlane = Plane(KindPlaneY, {-2, 2, -10, -10, -2, 2}, {0, 1, 0});
+    const int32_t xPlane = Plane(KindPlaneX, {0, 0, -12, -8, -2, 2}, {1, 0, 0});
+    AimAtLight({3, 0, 0}, light);
+    int32_t code = ShadowCodeClear;
+    ShadowFilter filter;
+    RayRadioShadowTest(1, light, code, &yPlane, filter);
+    EXPECT_EQ(code, ShadowCodeClear);
+    RayRadioShadowTest(1, light, code, &xPlane, filter);
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ShadowKindTest, RayParallelToAPlaneIsRejected) {
+    const int32_t light = Light({10, -5, 0}, 100.0f);
+    const int32_t yPlane = Plane(KindPlaneY, {-20, 20, -5, -5, -20, 20}, {0, 1, 0});
+    AimAtLight({0, -5, 0}, light);
+    int32_t code = ShadowCodeClear;
+    ShadowFilter filter;
+    RayRadioShadowTest(1, light, code, &yPlane, filter);
+    EXPECT_EQ(code, ShadowCodeClear);
+}
+
+TEST_F(ShadowKindTest, DiscRegionDecidesByCutDist) {
+    const int32_t light = Light(kAbove, 100.0f);
+    const int32_t disc = Plane(KindDiscY, {-4, 4, -5, -5, -4, 4}, {0, 1, 0});
+    ObjRecord& o = Scene.ObjTable[disc];
+    o.CutNormX = 1, o.CutNormY = 4, o.CutNormZ = 1;  // x² + z² < 4
+    struct Case {
+        float x;
+        float cutDist;
+        bool occludes;
+    } cases[] = {{0, 1, true}, {3, 1, false}, {0, 0, false}, {3, 0, true}};
+    for (const Case& c : cases) {
+        o.CutDist = c.cutDist;
+        Scene.LightTable[light].PosX = c.x;
+        AimAtLight({c.x, 0, 0}, light);
+        int32_t code = ShadowCodeClear;
+        ShadowFilter filter;
+        RayRadioShadowTest(1, light, code, &disc, filter);
+        EXPECT_EQ(code == 0, c.occludes) << c.x << " " << c.cutDist;
+    }
+}
+
+TEST_F(ShadowKindTest, TriangleEdgesHaveATolerance) {
+    // Corners in x, z: (-2, -2), (2, -2), (0, 3); barycentric u runs along
+    // x from the first corner, v towards the third corner.
+    const int32_t light = Light(kAbove, 100.0f);
+    const int32_t tri = TriangleFile({-2, 5, -2}, {2, 5, -2}, {0, 5, 3});
+    struct Case {
+        float u, v;
+        bool occludes;
+    } cases[] = {
+        {0.0f, 0.5f, true},       // on the edge u = 0
+        {0.5f, 0.5f, true},       // on the edge u + v = 1
+        {-0.0005f, 0.5f, true},   // just outside, within 0.001
+        {-0.0025f, 0.5f, false},  // beyond the tolerance
+        {0.5f, 0.5025f, false},
+    };
+    for (const Case& c : cases) {
+        const float x = -2.0f + 4.0f * c.u + 2.0f * c.v;
+        const float z = -2.0f + 5.0f * c.v;
+        Scene.LightTable[light].PosX = x;
+        Scene.LightTable[light].PosZ = z;
+        SetRelTerms(light, {tri});
+        AimAtLight({x, 0, z}, light);
+        int32_t code = ShadowCodeClear;
+        ShadowFilter filter;
+        RayRadioShadowTest(1, light, code, &tri, filter);
+        EXPECT_EQ(code == 0, c.occludes) << c.u << " " << c.v;
+    }
+}
+
+TEST_F(ShadowKindTest, KindsWithoutAShadowNeverOcclude) {
+    const int32_t light = Light(kAbove, 100.0f);
+    const int32_t sphere = SphereFile({0, 5, 0}, 1);
+    SetRelTerms(light, {sphere});
+    AimAtLight(kHit, light);
+    for (int32_t kind : {0, 8, 9, 11, 17, 18, -1}) {
+        Scene.ObjTable[sphere].Kind = kind;
+        int32_t code = ShadowCodeClear;
+        ShadowFilter filter;
+        RayRadioShadowTest(1, light, code, &sphere, filter);
+        RayAreaShadowTest(1, light, 0, code, 0, &sphere, filter);
+        EXPECT_EQ(code, ShadowCodeClear) << kind;
+        EXPECT_EQ(filter.G, 1.0f);
+    }
+}
+
+TEST_F(ShadowKindTest, EmptyListLeavesCodeAndFilter) {
+    const int32_t light = Light(kAbove, 100.0f);
+    AimAtLight(kHit, light);
+    int32_t code = ShadowCodeClear;
+    ShadowFilter filter;
+    RayRadioShadowTest(0, light, code, nullptr, filter);
+    RayShadowTest(0, light, code, 0, Preselect.LightObjShaFlags[light], nullptr, filter);
+    EXPECT_EQ(code, ShadowCodeClear);
+    EXPECT_EQ(filter.R, 1.0f);
+    EXPECT_EQ(filter.B, 1.0f);
+}
+
+TEST_F(ShadowKindTest, WalkStopsAtTheFirstOpaqueOccluder) {
+    const int32_t light = Light(kAbove, 100.0f);
+    const int32_t near = SphereFile({0, 8, 0}, 1);
+    const int32_t far = SphereFile({0, 3, 0}, 1);
+    const int32_t list[] = {far, near};
+    SetRelTerms(light, {near, far});
+    AimAtLight(kHit, light);
+    int32_t code = ShadowCodeClear;
+    ShadowFilter filter;
+    RayRadioShadowTest(2, light, code, list, filter);
+    EXPECT_EQ(code, 0);  // the walk ended at position 0
+}
+
+TEST_F(ShadowKindTest, CutAwayPlanePartsLetTheLightThrough) {
+    const int32_t light = Light(kAbove, 100.0f);
+    const int32_t plane = Plane(KindPlaneY, {-2, 2, -5, -5, -2, 2}, {0, 1, 0});
+    AimAtLight(kHit, light);
+    // Mode 2 without cutters keeps the surface; an unknown mode removes it.
+    for (auto [mode, occludes] : {std::pair{2, true}, std::pair{7, false}}) {
+        Scene.ObjTable[plane].ExcludeMode = mode;
+        int32_t code = ShadowCodeClear;
+        ShadowFilter filter;
+        RayRadioShadowTest(1, light, code, &plane, filter);
+        EXPECT_EQ(code == 0, occludes) << mode;
+    }
+}
+
+// --- Transparent occluders ------------------------------------------------
+
+class TransparentShadowTest : public LightTest {
+  protected:
+    void SetUp() override {
+        LightTest::SetUp();
+        light_ = Light({10, 0, 0}, 100.0f);
+        AimAtLight(kHit, light_);
+    }
+    // An x plane at x = 5 whose texel (2, 2) lies on the segment.
+    int32_t Window(float x, int32_t mirrKind, uint16_t mask, uint16_t colour) {
+        const int32_t w = Plane(KindPlaneX, {x, x, -3, 3, -3, 3}, {1, 0, 0});
+        ObjRecord& o = Scene.ObjTable[w];
+        o.ShaRayFlag = 1;
+        o.TexAddU = o.TexAddV = -2.0f;
+        o.TexScaleFixedY = o.TexScaleFixedZ = 65536.0f;
+        o.ShgTex = 10 + w;
+        o.MirrTex = 40 + w;
+        o.MirrKind = mirrKind;
+        o.ReflScale = 1.0f / 256.0f;
+        std::vector<uint16_t> maskTexels(16, 0), colourTexels(16, 0);
+        maskTexels[2 + 2 * 4] = mask;
+        colourTexels[2 + 2 * 4] = colour;
+        Texture(o.ShgTex, 4, 4, maskTexels);
+        Texture(o.MirrTex, 4, 4, colourTexels);
+        return w;
+    }
+    int32_t light_ = 0;
+};
+
+TEST_F(TransparentShadowTest, MaskTexelZeroLetsTheLightPass) {
+    const int32_t w = Window(5, 1, 0, 0x8410);
+    int32_t code = ShadowCodeClear;
+    ShadowFilter filter;
+    RayRadioShadowTest(1, light_, code, &w, filter);
+    EXPECT_EQ(code, ShadowCodeClear);
+    EXPECT_EQ(filter.R, 1.0f);
+}
+
+TEST_F(TransparentShadowTest, ColouredOccludersMultiplyAndNameTheLast) {
+    // Texel 0x8410: every channel at half its range, times ReflScale 1/256.
+    const int32_t list[] = {Window(5, 1, 1, 0x8410), Window(7, 3, 1, 0x8410)};
+    int32_t code = ShadowCodeClear;
+    ShadowFilter filter;
+    RayRadioShadowTest(2, light_, code, list, filter);
+    EXPECT_EQ(code, 1);
+    EXPECT_FLOAT_EQ(filter.R, 0.25f);
+    EXPECT_FLOAT_EQ(filter.G, 0.25f);
+    EXPECT_FLOAT_EQ(filter.B, 0.25f);
+}
+
+TEST_F(TransparentShadowTest, NonTransmittingKindsBlockFully) {
+    for (int32_t kind : {0, 11}) {
+        const int32_t w = Window(5, kind, 1, 0x8410);
+        int32_t code = ShadowCodeClear;
+        ShadowFilter filter;
+        RayRadioShadowTest(1, light_, code, &w, filter);
+        EXPECT_EQ(code, 0) << kind;
+        EXPECT_EQ(filter.G, 0.0f) << kind;
+    }
+}
+
+TEST_F(TransparentShadowTest, PassTwoNodeTestsSeeThroughAxisPlanesOnly) {
+    const int32_t w = Window(5, 1, 0, 0);
+    int32_t code = ShadowCodeClear;
+    ShadowFilter filter;
+    RayAreaShadowTest(1, light_, 0, code, 0, &w, filter);
+    EXPECT_EQ(code, ShadowCodeClear);
+}
+
+// --- Candidate filters and the marks of pass 1 ------------------------------
+
+class ShadowPassTest : public LightTest {
+  protected:
+    void SetUp() override {
+        LightTest::SetUp();
+        light_ = Light(kAbove, 100.0f);
+        receiver_ = Plane(KindPlaneY, {-5, 5, 0, 0, -5, 5}, {0, 1, 0});
+        caster_ = SphereFile({0, 5, 0}, 1);
+        SetRelTerms(light_, {caster_});
+        AimAtLight(kHit, light_);
+        RayVars.HitObj = receiver_;
+        Preselect.LightObjLineRange[light_][caster_] = {10, 20, 0, 47};
+    }
+    int32_t light_ = 0, receiver_ = 0, caster_ = 0;
+    uint8_t lineRow_[MaxObjects] = {};
+};
+
+TEST_F(ShadowPassTest, PassOneDirectFiltersByPairAndColumnAndMarks) {
+    struct Case {
+        uint8_t pair;
+        int32_t column;
+        bool occludes;
+    } cases[] = {{0, 15, false}, {1, 9, false}, {1, 21, false}, {1, 10, true}, {1, 20, true}};
+    for (const Case& c : cases) {
+        Preselect.ShadowPairFlags[receiver_][caster_] = c.pair;
+        lineRow_[caster_] = 0;
+        int32_t code = ShadowCodeClear;
+        ShadowFilter filter;
+        RayShadowTestPass1(1, light_, code, &caster_, lineRow_, c.column, filter);
+        EXPECT_EQ(code == 0, c.occludes) << c.column;
+        EXPECT_EQ(lineRow_[caster_], c.occludes ? 1 : 0);
+        EXPECT_EQ((Preselect.ShadowPairFlags[receiver_][caster_] & 2) != 0, c.occludes);
+    }
+}
+
+TEST_F(ShadowPassTest, PassTwoReadsTheMarksOfPassOne) {
+    int32_t* flags = Preselect.LightObjShaFlags[light_];
+    struct Case {
+        uint8_t pair;
+        int32_t flag;
+        bool occludes;
+    } cases[] = {{1, 31, false}, {3, 0, false}, {3, 31, true}, {4, 31, false}};
+    for (const Case& c : cases) {
+        Preselect.ShadowPairFlags[receiver_][caster_] = c.pair;
+        flags[caster_] = c.flag;
+        int32_t code = ShadowCodeClear;
+        ShadowFilter filter;
+        RayShadowTest(1, light_, code, receiver_, flags, &caster_, filter);
+        EXPECT_EQ(code == 0, c.occludes) << int(c.pair) << " " << c.flag;
+    }
+}
+
+TEST_F(ShadowPassTest, ReflectedHitsUseBitFour) {
+    int32_t* flags = Preselect.LightObjMirrShaFlags[light_];
+    flags[caster_] = 31;
+    Preselect.ShadowPairFlags[receiver_][caster_] = 1;
+    int32_t code = ShadowCodeClear;
+    ShadowFilter filter;
+    RayMirrShadowTest(1, light_, code, receiver_, flags, &caster_, filter);
+    EXPECT_EQ(code, ShadowCodeClear);  // pass 2 needs the pass-1 mark
+    RayMirrShadowTestPass1(1, light_, code, receiver_, flags, &caster_, filter);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Preselect.ShadowPairFlags[receiver_][caster_], 1 | 4);
+    code = ShadowCodeClear;
+    filter = ShadowFilter{};
+    RayMirrShadowTest(1, light_, code, receiver_, flags, &caster_, filter);
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ShadowPassTest, AreaNodePassOneMarksTheReceiverRow) {
+    int32_t code = ShadowCodeClear;
+    ShadowFilter filter;
+    RayAreaShadowTestPass1(1, light_, 0, code, receiver_, &caster_, lineRow_, filter);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Preselect.ShadowPairFlags[receiver_][caster_], 2);
+    EXPECT_EQ(lineRow_[caster_], 1);
+    RayMirrAreaShadowTestPass1(1, light_, 0, code, receiver_, &caster_, filter);
+    EXPECT_EQ(Preselect.ShadowPairFlags[receiver_][caster_], 2 | 4);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// The sound system on SDL audio (the dummy driver in tests): the output
+// opens in the best format, a sample plays to its end on the device's own
+// threads, and a machine without a usable driver gets the device's text.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "AudioBackend.h"
+#include "SoundSystem.h"
+#include "SoundTestSupport.h"
+
+namespace {
+
+using namespace soundtest;
+
+class SdlSound : public ::testing::Test {
+  protected:
+    SdlSound() {
+        SetAudioBackend(nullptr);  // a fresh SDL one
+        ErrorCode = 0;
+        const char* driver = std::getenv("SDL_AUDIODRIVER");
+        driver_ = driver ? driver : "";
+    }
+    ~SdlSound() override {
+        setenv("SDL_AUDIODRIVER", driver_.c_str(), 1);
+        SetAudioBackend(nullptr);
+    }
+    TempFolder folder_;
+    std::string driver_;
+};
+
+TEST_F(SdlSound, ASamplePlaysToItsEndOnTheDevice) {
+    SoundSystem sound;
+    sound.StartSound(nullptr);
+    ASSERT_TRUE(sound.SoundStarted()) << (ErrorHandler::GetErrorMessage() ?: "");
+    EXPECT_EQ(SoundSystem::GetFormatIndex(), 15);
+    EXPECT_EQ(Audio().Name(), std::string("sdl"));
+    EXPECT_TRUE(Audio().IsOpen());
+
+    folder_.WriteHostFile("beep.wav", Wave(1, 22050, 16, Samples16(Constant(2205, 3000))));
+    const int slot = sound.LoadWave("beep.wav");
+    ASSERT_GE(slot, 0);
+    sound.QueueSample(0, slot, 2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    bool started = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (sound.GetChannelInfo(0).sample == slot) started = true;
+        if (started && !sound.IsChannelBusy(0)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(started);
+    EXPECT_EQ(sound.IsChannelBusy(0), 0);  // two plays of 0.1 s are over
+
+    sound.StopAll(0);
+    EXPECT_FALSE(sound.SoundStarted());
+    EXPECT_FALSE(Audio().Created());
+}
+
+TEST_F(SdlSound, WithoutAUsableDriverStartSoundReportsIt) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    SoundSystem sound;
+    sound.StartSound(nullptr);
+    EXPECT_FALSE(sound.SoundStarted());
+    EXPECT_EQ(ErrorCode, 20);
+    EXPECT_STREQ(ErrorHandler::GetErrorMessage(), "No available sound driver!\n");
+    EXPECT_EQ(sound.LoadWave("beep.wav"), -1);
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+#pragma once
+// Shared pieces of the sound tests: WAVE images, a headless window, the
+// manual audio device and a scriptable media-device layer.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AudioBackend.h"
+#include "ErrorHandler.h"
+#include "MciDevices.h"
+#include "NullBackend.h"
+#include "TempFolder.h"
+#include "VideoBackend.h"
+#include "WindowMessages.h"
+#include "normhi.h"
+
+namespace soundtest {
+
+inline void Put16(std::string& out, uint16_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>(v >> 8);
+}
+inline void Put32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+inline std::string Chunk(const char* id, const std::string& body) {
+    std::string out(id, 4);
+    Put32(out, static_cast<uint32_t>(body.size()));
+    out += body;
+    if (body.size() & 1) out += '\0';
+    return out;
+}
+inline std::string FormatBody(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t tag = 1) {
+    std::string f;
+    const uint16_t block = static_cast<uint16_t>(channels * bits / 8);
+    Put16(f, tag);
+    Put16(f, channels);
+    Put32(f, rate);
+    Put32(f, rate * block);
+    Put16(f, block);
+    Put16(f, bits);
+    return f;
+}
+// 16-bit samples as bytes.
+inline std::string Samples16(const std::vector<int16_t>& values) {
+    std::string out;
+    for (int16_t v : values) Put16(out, static_cast<uint16_t>(v));
+    return out;
+}
+// RIFF/WAVE around the given chunks.
+inline std::string Riff(const std::string& chunks) {
+    std::string out = "RIFF";
+    Put32(out, static_cast<uint32_t>(4 + chunks.size()));
+    return out + "WAVE" + chunks;
+}
+inline std::string Wave(uint16_t channels, uint32_t rate, uint16_t bits, const std::string& data) {
+    return Riff(Chunk("fmt ", FormatBody(channels, rate, bits)) + Chunk("data", data));
+}
+inline std::vector<int16_t> Constant(size_t count, int16_t value) {
+    return std::vector<int16_t>(count, value);
+}
+
+// 16-bit mono output samples of a pull.
+inline std::vector<int16_t> Mono16(const std::vector<uint8_t>& bytes) {
+    std::vector<int16_t> out(bytes.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
+    return out;
+}
+inline size_t NonSilent(const std::vector<int16_t>& samples) {
+    size_t n = 0;
+    for (int16_t s : samples) n += s != 0;
+    return n;
+}
+
+// A scriptable media-device layer: every call is recorded, notices are
+// posted when a test says a play has finished.
+class FakeMci : public MciBackend {
+  public:
+    struct PlayCall {
+        uint16_t device;
+        WindowHandle window;
+        std::optional<uint32_t> from, to;
+    };
+
+    int midiOutputs = 1;
+    bool openWorks = true;
+    bool timeFormatWorks = true;
+    bool playWorks = true;
+    std::optional<uint32_t> cdVolume;    // nullopt: no CD output volume
+    std::optional<uint32_t> midiVolume;  // nullopt: no MIDI volume
+    std::vector<std::string> opens;      // "type|element"
+    std::vector<PlayCall> plays;
+    std::vector<std::string> calls;  // "pause 1", "stop 1", "close 1"
+    uint16_t nextId = 7;
+
+    int MidiOutputCount() override { return midiOutputs; }
+    std::optional<uint16_t> Open(const std::string& type, const std::string& element) override {
+        opens.push_back(type + "|" + element);
+        if (!openWorks) return std::nullopt;
+        return nextId++;
+    }
+    bool SetTimeFormatTmsf(uint16_t) override { return timeFormatWorks; }
+    bool Play(uint16_t device, WindowHandle window, std::optional<uint32_t> from,
+              std::optional<uint32_t> to) override {
+        if (!playWorks) return false;
+        plays.push_back({device, window, from, to});
+        return true;
+    }
+    bool Pause(uint16_t d) override { return Record("pause", d); }
+    bool Stop(uint16_t d) override { return Record("stop", d); }
+    bool Close(uint16_t d) override { return Record("close", d); }
+    bool SetCdAuxVolume(uint32_t v) override { return SetIf(cdVolume, v); }
+    std::optional<uint32_t> CdAuxVolume() override { return cdVolume; }
+    bool SetMidiMapperVolume(uint32_t v) override { return SetIf(midiVolume, v); }
+    std::optional<uint32_t> MidiMapperVolume() override { return midiVolume; }
+
+    // The last play of `device` has finished.
+    void Finish(uint16_t device, uintptr_t flag = kMciNotifySuccessful) {
+        PostWindowMessage(plays.empty() ? nullptr : plays.back().window, MM_MCINOTIFY, flag,
+                          device);
+        PumpWindowMessages();
+    }
+
+  private:
+    bool Record(const char* what, uint16_t d) {
+        calls.push_back(std::string(what) + " " + std::to_string(d));
+        return true;
+    }
+    static bool SetIf(std::optional<uint32_t>& slot, uint32_t v) {
+        if (!slot) return false;
+        slot = v;
+        return true;
+    }
+};
+
+// A fresh headless display, a manual audio device and a working folder.
+class SoundFixture : public ::testing::Test {
+  protected:
+    SoundFixture() {
+        auto video = std::make_unique<NullBackend>();
+        null_ = video.get();
+        SetVideoBackend(std::move(video));
+        auto audio = std::make_unique<ManualAudioBackend>();
+        audio_ = audio.get();
+        SetAudioBackend(std::move(audio));
+        ErrorCode = 0;
+        ErrorHandler::SetErrorMessage(nullptr);
+    }
+    ~SoundFixture() override {
+        SetAudioBackend(nullptr);
+        SetMciBackend(nullptr);
+        SetVideoBackend(nullptr);
+        ResetWindowMessages();
+    }
+
+    WindowHandle OpenWindow(int width = 320, int height = 200) {
+        WindowRect rect{0, 0, width, height};
+        return NormalWin::CreateAppWindow(nullptr, 1, "Tessarion Engine", "Tessarion Engine", "",
+                                          &rect, kWsPopup | kWsThickFrame, 0, nullptr, nullptr);
+    }
+    FakeMci& UseFakeMci() {
+        auto fake = std::make_unique<FakeMci>();
+        FakeMci& ref = *fake;
+        SetMciBackend(std::move(fake));
+        return ref;
+    }
+    void PushKey(int key, KeyModifiers modifiers = {}) {
+        InputEvent e;
+        e.kind = InputKind::KeyDown;
+        e.virtualKey = key;
+        e.modifiers = modifiers;
+        null_->PushEvent(e);
+    }
+    void PushClick(int x, int y, int clicks = 1) {
+        InputEvent e;
+        e.kind = InputKind::ButtonDown;
+        e.x = x;
+        e.y = y;
+        e.clicks = clicks;
+        null_->PushEvent(e);
+        e.kind = InputKind::ButtonUp;
+        null_->PushEvent(e);
+    }
+    std::string Detail() const {
+        const char* d = ErrorHandler::GetErrorMessage();
+        return d ? d : "";
+    }
+
+    TempFolder folder_;
+    NullBackend* null_ = nullptr;
+    ManualAudioBackend* audio_ = nullptr;
+};
+
+}  // namespace soundtest

@@ -1,0 +1,579 @@
+// View-ray intersection: every kind against hits worked out by hand (with
+// the y orientation of each kind), the plane and polygon sidedness rules,
+// holes, cut-aways, and the primary routines (prepared camera terms) against
+// the reflected-ray routines (terms from the origin).
+
+#include <functional>
+#include <random>
+
+#include "TraceFixture.h"
+
+namespace {
+
+using tracefix::Aim;
+using tracefix::TraceTest;
+using tracefix::Vec;
+
+struct HitCase {
+    const char* name;
+    std::function<void()> build;  // object 0 is the one expected to be hit
+    Vec camera;
+    Vec direction;  // ordinary orientation
+    bool hit;
+    Vec point = {};  // ordinary
+    float d2 = 0;
+};
+
+int32_t Sphere(Vec fileCentre, float r, float cutDist = 1.0f) {
+    const int32_t n = AddSphereObject(Scene, {fileCentre.x, fileCentre.y, fileCentre.z}, {0, 0, 0},
+                                      r, 0, KindSphere, 0, 0, 1);
+    Scene.ObjTable[n].CutDist = cutDist;
+    return n;
+}
+
+int32_t Plane(int32_t kind, BoxBounds box, Point3 fileNormal) {
+    return AddBoundedPrimitive(Scene, box, 0, box, kind, 0, 0, fileNormal, {0, 0, 1, 1}, 1, false);
+}
+
+int32_t Cylinder(int32_t kind, Point3 pos, float r, BoxBounds bounds, float cutDist = 1.0f) {
+    const int32_t n =
+        AddTypedPrimitive(Scene, pos, {0, 0, 0}, r, 0, kind, 0, 0, bounds, {0, 0, 1, 1});
+    Scene.ObjTable[n].CutDist = cutDist;
+    return n;
+}
+
+int32_t Triangle(Point3 a, Point3 b, Point3 c) {
+    const Point3 corners[3] = {a, b, c};
+    return AddTriangleObject(Scene, KindTriangle, 0, 0, 0, 0, corners, -1);
+}
+
+// A piece through z = x + 10 (scene file), y 0..4, whose facing normal points
+// to -z and +x: the camera at the origin sees its front.
+int32_t DiagonalPiece() {
+    const Point3 corners[4] = {{0, 0, 10}, {4, 0, 14}, {4, 4, 14}, {0, 4, 10}};
+    return AddCornerPrimitive(Scene, KindDiagonal, 0, 0, 0, 0, corners);
+}
+
+int32_t Disc(float cutDist) {
+    // x -2..2 and z 9..11 at ordinary y 0: inside when x^2/4 + (z - 10)^2 < 1.
+    const int32_t n = Plane(KindDiscY, {-2, 2, 0, 0, 9, 11}, {0, 1, 0});
+    Scene.ObjTable[n].CutDist = cutDist;
+    return n;
+}
+
+const float kRoot2 = std::sqrt(2.0f);
+
+std::vector<HitCase> HitCases() {
+    return {
+        // A sphere at file y 7 sits at ordinary y -7: the camera must be there too.
+        {"sphere",
+         [] {
+             Sphere({0, 7, 10}, 2);
+         },
+         {0, -7, 0},
+         {0, 0, 1},
+         true,
+         {0, -7, 8},
+         64},
+        {"sphere, other y sign",
+         [] {
+             Sphere({0, 7, 10}, 2);
+         },
+         {0, 7, 0},
+         {0, 0, 1},
+         false},
+        {"sphere seen from inside",
+         [] {
+             Sphere({0, 0, 0}, 5, -1);
+         },
+         {0, 0, 0},
+         {0, -1, 0},
+         true,
+         {0, -5, 0},
+         25},
+        {"sphere behind the camera",
+         [] {
+             Sphere({0, 0, -10}, 2);
+         },
+         {0, 0, 0},
+         {0, 0, 1},
+         false},
+        {"ellipsoid along z",
+         [] {
+             AddEllipsoidObject(Scene, {0, 7, 10}, {0, 0, 0}, 2, {1, 0.5f, 0.5f}, 0, KindEllipsoid,
+                                0, 0, {4, 2, 2});
+         },
+         {0, -7, 0},
+         {0, 0, 1},
+         true,
+         {0, -7, 10 - kRoot2},
+         (10 - kRoot2) * (10 - kRoot2)},
+        {"ellipsoid along x",
+         [] {
+             AddEllipsoidObject(Scene, {0, 7, 10}, {0, 0, 0}, 2, {1, 0.5f, 0.5f}, 0, KindEllipsoid,
+                                0, 0, {4, 2, 2});
+         },
+         {-10, -7, 10},
+         {1, 0, 0},
+         true,
+         {-2, -7, 10},
+         64},
+        {"floor from above",
+         [] {
+             Plane(KindPlaneY, {-10, 10, 0, 0, -10, 20}, {0, 1, 0});
+         },
+         {0, -5, 0},
+         {0, 1, 1},
+         true,
+         {0, 0, 5},
+         50},
+        {"floor from below (primary rays see both sides)",
+         [] {
+             Plane(KindPlaneY, {-10, 10, 0, 0, -10, 20}, {0, 1, 0});
+         },
+         {0, 5, 0},
+         {0, -1, 1},
+         true,
+         {0, 0, 5},
+         50},
+        {"floor through the eye",
+         [] {
+             Plane(KindPlaneY, {-10, 10, 0, 0, -10, 20}, {0, 1, 0});
+         },
+         {0, 0, 0},
+         {0, 1, 1},
+         false},
+        {"floor outside its box",
+         [] {
+             Plane(KindPlaneY, {-10, 10, 0, 0, -10, 4}, {0, 1, 0});
+         },
+         {0, -5, 0},
+         {0, 1, 1},
+         false},
+        {"left wall",
+         [] {
+             Plane(KindPlaneX, {-5, -5, -10, 10, -10, 10}, {1, 0, 0});
+         },
+         {0, 0, 0},
+         {-1, 0, 0},
+         true,
+         {-5, 0, 0},
+         25},
+        {"left wall through the eye",
+         [] {
+             Plane(KindPlaneX, {-5, -5, -10, 10, -10, 10}, {1, 0, 0});
+         },
+         {-5, 0, 0},
+         {-1, 0, 0},
+         true,
+         {-5, 0, 0},
+         0},
+        {"back wall, box edge inclusive",
+         [] {
+             Plane(KindPlaneZ, {-10, 10, -10, 10, 10, 10}, {0, 0, -1});
+         },
+         {0, 0, 0},
+         {0, 1, 1},
+         true,
+         {0, 10, 10},
+         200},
+        {"back wall, oblique",
+         [] {
+             Plane(KindPlaneZ, {-10, 10, -10, 10, 10, 10}, {0, 0, -1});
+         },
+         {0, 0, 0},
+         {1, 0, 2},
+         true,
+         {5, 0, 10},
+         125},
+        {"cylinder along y",
+         [] {
+             Cylinder(KindCylinderY, {0, 0, 10}, 1, {-1, 1, -2, 2, 9, 11});
+         },
+         {0, 0, 0},
+         {0, 1, 5},
+         true,
+         {0, 1.8f, 9},
+         81 + 1.8f * 1.8f},
+        {"cylinder along y, above its box",
+         [] {
+             Cylinder(KindCylinderY, {0, 0, 10}, 1, {-1, 1, -2, 2, 9, 11});
+         },
+         {0, 0, 0},
+         {0, 1, 4},
+         false},
+        // The z cylinder keeps the file's y at its position (3) and its box
+        // ordinary (-4..-2): it hangs above the camera.
+        {"cylinder along z",
+         [] {
+             Cylinder(KindCylinderZ, {0, 3, 0}, 1, {-1, 1, -4, -2, -10, 10});
+         },
+         {0, 0, 0},
+         {0, -1, 0},
+         true,
+         {0, -2, 0},
+         4},
+        {"cylinder along z, looking down",
+         [] {
+             Cylinder(KindCylinderZ, {0, 3, 0}, 1, {-1, 1, -4, -2, -10, 10});
+         },
+         {0, 0, 0},
+         {0, 1, 0},
+         false},
+        {"cylinder along x",
+         [] {
+             Cylinder(KindCylinderX, {0, 3, 5}, 1, {-10, 10, -4, -2, 4, 6});
+         },
+         {0, -3, 0},
+         {0, 0, 1},
+         true,
+         {0, -3, 4},
+         16},
+        {"cylinder seen from inside",
+         [] {
+             Cylinder(KindCylinderY, {0, 0, 0}, 3, {-3, 3, -5, 5, -3, 3}, -1);
+         },
+         {0, 0, 0},
+         {1, 0, 0},
+         true,
+         {3, 0, 0},
+         9},
+        {"disc centre", [] { Disc(1); }, {0, -5, 10}, {0, 1, 0}, true, {0, 0, 10}, 25},
+        {"disc near its rim", [] { Disc(1); }, {1.9f, -5, 10}, {0, 1, 0}, true, {1.9f, 0, 10}, 25},
+        {"disc box corner is outside the disc",
+         [] { Disc(1); },
+         {1.9f, -5, 10.5f},
+         {0, 1, 0},
+         false},
+        {"ring keeps the corner",
+         [] { Disc(0); },
+         {1.9f, -5, 10.5f},
+         {0, 1, 0},
+         true,
+         {1.9f, 0, 10.5f},
+         25},
+        {"ring drops the centre", [] { Disc(0); }, {0, -5, 10}, {0, 1, 0}, false},
+        // File corners (0,0,10), (4,0,10), (0,4,10): ordinary y is negated.
+        {"triangle",
+         [] {
+             Triangle({0, 0, 10}, {4, 0, 10}, {0, 4, 10});
+         },
+         {0, 0, 0},
+         {1, -1, 10},
+         true,
+         {1, -1, 10},
+         102},
+        {"triangle from behind",
+         [] {
+             Triangle({0, 0, 10}, {4, 0, 10}, {0, 4, 10});
+         },
+         {1, -1, 20},
+         {0, 0, -1},
+         true,
+         {1, -1, 10},
+         100},
+        {"triangle, other y sign",
+         [] {
+             Triangle({0, 0, 10}, {4, 0, 10}, {0, 4, 10});
+         },
+         {0, 0, 0},
+         {1, 1, 10},
+         false},
+        {"diagonal piece from its front",
+         [] { DiagonalPiece(); },
+         {0, 0, 0},
+         {2, -2, 12},
+         true,
+         {2, -2, 12},
+         152},
+        {"diagonal piece from behind", [] { DiagonalPiece(); }, {2, -2, 30}, {0, 0, -1}, false},
+        {"quad",
+         [] {
+             const Point3 c[4] = {{-5, -5, 10}, {5, -5, 10}, {5, 5, 10}, {-5, 5, 10}};
+             AddQuadObject(Scene, KindQuad, 0, 0, 0, 0, c, -1);
+         },
+         {0, 0, 0},
+         {0, 0, 1},
+         false},
+        {"anchor",
+         [] {
+             AddPointObject(Scene, {0, 0, 10});
+         },
+         {0, 0, 0},
+         {0, 0, 1},
+         false},
+    };
+}
+
+TEST_F(TraceTest, PrimaryRayHitsEveryKindWhereWorkedOut) {
+    for (const HitCase& c : HitCases()) {
+        SCOPED_TRACE(c.name);
+        ResetAll();
+        ASSERT_TRUE(AllocRenderBuffers(tracefix::kWidth, tracefix::kHeight, tracefix::kWidth,
+                                       tracefix::kHeight));
+        FrameVars.ViewRange2 = 1.0e6f;
+        c.build();
+        tracefix::PlaceCamera(c.camera.x, c.camera.y, c.camera.z);
+        Prepare();
+        Candidates({0});
+        const int32_t hit = Primary(c.direction);
+        if (!c.hit) {
+            EXPECT_EQ(hit, SampleMissed);
+            EXPECT_EQ(Intersect.NearestDist2, FrameVars.ViewRange2);
+            continue;
+        }
+        ASSERT_EQ(hit, 0);
+        const Vec p = HitOf(0);
+        EXPECT_NEAR(p.x, c.point.x, 1e-4f);
+        EXPECT_NEAR(p.y, c.point.y, 1e-4f);
+        EXPECT_NEAR(p.z, c.point.z, 1e-4f);
+        EXPECT_NEAR(Intersect.NearestDist2, c.d2, 1e-3f * std::max(1.0f, c.d2));
+        EXPECT_EQ(Intersect.NearestIndex, 0);
+    }
+}
+
+TEST_F(TraceTest, SphereRootParameterIsKeptForTheMapping) {
+    Sphere({0, 0, 10}, 2);
+    Prepare();
+    Primary({0, 0, 1});
+    EXPECT_NEAR(Intersect.SphereRayT[0], 8.0f, 1e-5f);
+    // A root behind the camera is still recorded, and no hit is made.
+    tracefix::PlaceCamera(0, 0, 20);
+    Prepare();
+    EXPECT_EQ(Primary({0, 0, 1}), SampleMissed);
+    EXPECT_NEAR(Intersect.SphereRayT[0], -12.0f, 1e-5f);
+}
+
+TEST_F(TraceTest, TriangleEdgesHaveATolerance) {
+    Triangle({0, 0, 10}, {4, 0, 10}, {0, 4, 10});
+    Prepare();
+    struct Edge {
+        float fileX, fileY;
+        bool hit;
+    } edges[] = {
+        {2, 2, true},             // u + v = 1
+        {2.004f, 2.004f, false},  // u + v = 1.002
+        {0, 2, true},             // u = 0
+        {-0.002f, 2, true},       // u = -0.0005, within the tolerance
+        {-0.008f, 2, false},      // u = -0.002
+        {1, 1, true},
+    };
+    for (const Edge& e : edges) {
+        SCOPED_TRACE(testing::Message() << e.fileX << ", " << e.fileY);
+        const int32_t hit = Primary({e.fileX, -e.fileY, 10});
+        EXPECT_EQ(hit, e.hit ? 0 : SampleMissed);
+    }
+    Primary({1, -1, 10});
+    EXPECT_NEAR(Scene.ObjTable[0].HitU, 0.25f, 1e-5f);
+    EXPECT_NEAR(Scene.ObjTable[0].HitV, 0.25f, 1e-5f);
+}
+
+TEST_F(TraceTest, NearestWinsAndTheFirstOfEqualDistances) {
+    const int32_t far = Sphere({0, 0, 20}, 2);
+    const int32_t a = Sphere({0, 0, 10}, 2);
+    const int32_t b = Sphere({0, 0, 10}, 2);
+    Prepare();
+    Candidates({far, a, b});
+    EXPECT_EQ(Primary({0, 0, 1}), a);
+    EXPECT_EQ(Intersect.NearestIndex, 1);
+    Candidates({far, b, a});
+    EXPECT_EQ(Primary({0, 0, 1}), b);
+    // Beyond the view range nothing is hit.
+    FrameVars.ViewRange2 = 63.0f;
+    EXPECT_EQ(Primary({0, 0, 1}), SampleMissed);
+}
+
+TEST_F(TraceTest, PrimaryRaysTestOnlyObjectsWhoseColumnsHoldThePixel) {
+    Sphere({0, 0, 10}, 2);
+    Prepare();
+    ViewPlane.ObjColumnSpan[0] = {10, 20};
+    EXPECT_EQ(Primary({0, 0, 1}, 9), SampleMissed);
+    EXPECT_EQ(Primary({0, 0, 1}, 10), 0);
+    EXPECT_EQ(Primary({0, 0, 1}, 20), 0);
+    EXPECT_EQ(Primary({0, 0, 1}, 21), SampleMissed);
+}
+
+TEST_F(TraceTest, ZeroTexelsOfAWallWithTheViewRayFlagAreHoles) {
+    const int32_t wall = Plane(KindPlaneZ, {-10, 10, -10, 10, 10, 10}, {0, 0, -1});
+    const int32_t back = Plane(KindPlaneZ, {-10, 10, -10, 10, 20, 20}, {0, 0, -1});
+    ObjRecord& w = Scene.ObjTable[wall];
+    w.ViewRayFlag = 1;
+    w.Tex = 3;
+    w.TexScaleFixedX = w.TexScaleFixedY = 65536.0f;  // one texel per unit
+    // Texel column 0 is a hole, the others are solid.
+    tracefix::TestTexture t = Solid(0x1234);
+    for (int32_t row = 0; row < t.side; ++row) t.texels[static_cast<size_t>(row * t.side)] = 0;
+    UseTexture(3, t);
+    Prepare();
+    Candidates({wall, back});
+    EXPECT_EQ(Primary({0.5f, 0.5f, 10}), back);  // x 0.5: texel column 0
+    EXPECT_EQ(Primary({1.5f, 0.5f, 10}), wall);
+    w.ViewRayFlag = 0;
+    EXPECT_EQ(Primary({0.5f, 0.5f, 10}), wall);
+}
+
+TEST_F(TraceTest, AFloorIsCutAwayInsideItsCutter) {
+    const int32_t floor = Plane(KindPlaneY, {-10, 10, 0, 0, -10, 20}, {0, 1, 0});
+    const int32_t cellar = Plane(KindPlaneY, {-10, 10, 5, 5, -10, 20}, {0, 1, 0});
+    const int32_t cutter = Sphere({0, 0, 5}, 2);  // file y 0: centred on the floor
+    Scene.ObjTable[floor].ExcludeMode = 2;
+    Scene.ObjTable[cutter].ExcludeMode = 1;
+    tracefix::PlaceCamera(0, -5, 0);
+    Prepare();
+    SetupExcludeTable();
+    Candidates({floor, cellar});
+    EXPECT_EQ(Primary({0, 1, 1}), cellar);  // floor point (0, 0, 5) lies in the sphere
+    EXPECT_EQ(Primary({0, 1, 2}), floor);   // (0, 0, 10) does not
+}
+
+TEST_F(TraceTest, ReflectedRaysSeePlanesOnlyFromTheirFront) {
+    const int32_t floor = Plane(KindPlaneY, {-10, 10, 0, 0, -10, 20}, {0, 1, 0});
+    Prepare();
+    EXPECT_EQ(Mirror({0, -5, 0}, {0, 1, 1}, {floor}), floor);
+    EXPECT_NEAR(Intersect.NearestDist2, 50.0f, 1e-3f);
+    // From below the floor (its back) the reflected ray passes.
+    EXPECT_EQ(Mirror({0, 5, 0}, {0, -1, 1}, {floor}), SampleMissed);
+    // A wall facing +x is met from the right only.
+    const int32_t wall = Plane(KindPlaneX, {-5, -5, -10, 10, -10, 10}, {1, 0, 0});
+    EXPECT_EQ(Mirror({0, 0, 0}, {-1, 0, 0}, {wall}), wall);
+    EXPECT_EQ(Mirror({-10, 0, 0}, {1, 0, 0}, {wall}), SampleMissed);
+    // A limit shorter than the way to the wall hides it.
+    EXPECT_EQ(Mirror({0, 0, 0}, {-1, 0, 0}, {wall}, 24.0f), SampleMissed);
+}
+
+TEST_F(TraceTest, ReflectedRaysKeepToTheMirrorBoxOfTheirBlock) {
+    const int32_t s = Sphere({0, 0, 10}, 2);
+    Prepare();
+    ASSERT_EQ(Mirror({0, 0, 0}, {0, 0, 1}, {s}), s);
+    RenderPass.MirrSeenBox[s] = {8, 12, 4, 16};  // top, bottom, left, right
+    Aim({0, 0, 1});
+    const struct {
+        int32_t column, line;
+        bool inside;
+    } cases[] = {{4, 8, true}, {16, 12, true}, {3, 8, false}, {4, 13, false}, {17, 10, false}};
+    for (const auto& c : cases) {
+        Intersect.NearestDist2 = 1.0e6f;
+        RayIntersectMirrorPass2(c.column, c.line);
+        EXPECT_EQ(RayVars.MirrHitObj, c.inside ? s : SampleMissed) << c.column << ", " << c.line;
+    }
+}
+
+TEST_F(TraceTest, PassOneMirrorRayUsesTheMirrorsListAndTheRangeLeft) {
+    const int32_t mirror = Plane(KindPlaneY, {-10, 10, 0, 0, -10, 20}, {0, 1, 0});
+    const int32_t ball = Sphere({0, 5, 10}, 1);  // ordinary y -5, above the floor
+    Prepare();
+    Preselect.MirrObjList[mirror][0] = ball;
+    Preselect.MirrObjCount[mirror] = 1;
+    RayVars.HitObj = mirror;
+    Intersect.MirrRayOrigin[0] = 0, Intersect.MirrRayOrigin[1] = 0, Intersect.MirrRayOrigin[2] = 10;
+    Aim({0, -1, 0});
+    FrameVars.ViewRange = 10.0f;
+    RayVars.PrimaryHitDist = 4.0f;  // 2 units used: 8 left, the ball is 4 away
+    RayIntersectMirror();
+    EXPECT_EQ(RayVars.MirrHitObj, ball);
+    EXPECT_EQ(Intersect.MirrCandList, Preselect.MirrObjList[mirror]);
+    EXPECT_NEAR(Intersect.NearestDist2, 16.0f, 1e-3f);
+    RayVars.PrimaryHitDist = 49.0f;  // 3 left
+    Aim({0, -1, 0});
+    RayIntersectMirror();
+    EXPECT_EQ(RayVars.MirrHitObj, SampleMissed);
+}
+
+// The primary routines read the terms the preselection prepared from the
+// camera; the reflected-ray routines derive them from their origin. From the
+// camera both must find the same hits.
+TEST_F(TraceTest, PreparedAndDerivedCameraTermsFindTheSameHits) {
+    std::vector<std::function<int32_t()>> builders = {
+        [] {
+            return Sphere({1, 2, 12}, 3);
+        },
+        [] {
+            return AddEllipsoidObject(Scene, {-1, 1, 12}, {0, 0, 0}, 3, {1, 0.4f, 0.7f}, 0,
+                                      KindEllipsoid, 0, 0, {6, 2.4f, 4.2f});
+        },
+        [] {
+            return Cylinder(KindCylinderY, {0, 0, 12}, 2, {-2, 2, -4, 4, 10, 14});
+        },
+        [] {
+            return Cylinder(KindCylinderZ, {0, 4, 0}, 2, {-2, 2, -6, -2, 5, 20});
+        },
+        [] {
+            return Cylinder(KindCylinderX, {0, -1, 12}, 2, {-6, 6, -1, 3, 10, 14});
+        },
+        [] {
+            return Plane(KindPlaneY, {-10, 10, 3, 3, 0, 30}, {0, 1, 0});
+        },
+        [] {
+            return Plane(KindPlaneX, {6, 6, -10, 10, 0, 30}, {-1, 0, 0});
+        },
+        [] {
+            return Plane(KindPlaneZ, {-10, 10, -10, 10, 15, 15}, {0, 0, -1});
+        },
+        [] {
+            return Triangle({-5, -5, 14}, {6, -4, 12}, {0, 6, 16});
+        },
+        [] { return DiagonalPiece(); },
+    };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> spread(-0.8f, 0.8f);
+    for (size_t k = 0; k < builders.size(); ++k) {
+        SCOPED_TRACE(k);
+        ResetAll();
+        ASSERT_TRUE(AllocRenderBuffers(tracefix::kWidth, tracefix::kHeight, tracefix::kWidth,
+                                       tracefix::kHeight));
+        FrameVars.ViewRange2 = 1.0e6f;
+        const int32_t n = builders[k]();
+        tracefix::PlaceCamera(0.3f, -0.2f, 0.1f);
+        Prepare();
+        Candidates({n});
+        int32_t hits = 0;
+        for (int i = 0; i < 400; ++i) {
+            const Vec d{spread(random), spread(random), 1.0f};
+            const int32_t primary = Primary(d);
+            const Vec p = HitOf(n);
+            const float d2 = Intersect.NearestDist2;
+            const CameraState& c = Motion.Camera;
+            const int32_t mirror = Mirror({c.CamX, c.CamY, c.CamZ}, d, {n});
+            ASSERT_EQ(primary == n, mirror == n) << d.x << ", " << d.y;
+            if (primary != n) continue;
+            ++hits;
+            const Vec q = HitOf(n);
+            EXPECT_NEAR(p.x, q.x, 1e-3f);
+            EXPECT_NEAR(p.y, q.y, 1e-3f);
+            EXPECT_NEAR(p.z, q.z, 1e-3f);
+            EXPECT_NEAR(d2, Intersect.NearestDist2, 1e-3f * d2);
+        }
+        EXPECT_GT(hits, 5);
+        EXPECT_LT(hits, 400);
+    }
+}
+
+TEST_F(TraceTest, MirrorWaveBendsByKindAndAlwaysRenormalises) {
+    const int32_t m = Plane(KindPlaneY, {-10, 10, 0, 0, -10, 20}, {0, 1, 0});
+    ObjRecord& o = Scene.ObjTable[m];
+    o.BumpParam = 0.1f;
+    RayVars.HitObj = m;
+    Intersect.MirrRayOrigin[0] = o.PosX;
+    Intersect.MirrRayOrigin[1] = o.PosY;
+    Intersect.MirrRayOrigin[2] = o.PosZ;
+    FrameVars.FrameTime = 0.0f;
+    for (int32_t kind : {0, 1, 6, 7, 8, 9, 10, 11}) {
+        o.MirrKind = kind;
+        RayVars.RayDir[0] = 3, RayVars.RayDir[1] = 0, RayVars.RayDir[2] = 4;
+        RayMirrorWave();
+        EXPECT_NEAR(RayVars.RayDir[0], 0.6f, 1e-6f) << kind;
+        EXPECT_NEAR(RayVars.RayDir[2], 0.8f, 1e-6f) << kind;
+    }
+    // Kind 5 at the object's position and time 0: z grows by B cos 0.
+    o.MirrKind = 5;
+    RayVars.RayDir[0] = 0, RayVars.RayDir[1] = 0, RayVars.RayDir[2] = 1;
+    RayMirrorWave();
+    EXPECT_NEAR(RayVars.RayDir[2], 1.0f, 1e-6f);
+    RayVars.RayDir[0] = 1, RayVars.RayDir[1] = 0, RayVars.RayDir[2] = 0;
+    RayMirrorWave();
+    const float len = std::sqrt(1.0f + 0.01f);
+    EXPECT_NEAR(RayVars.RayDir[0], 1.0f / len, 1e-6f);
+    EXPECT_NEAR(RayVars.RayDir[2], 0.1f / len, 1e-6f);
+}
+
+}  // namespace
