@@ -7,6 +7,7 @@
 #include "BrowserStrings.h"
 #include "NumberText.h"
 #include "PathResolver.h"
+#include "TextLines.h"
 
 namespace browser {
 namespace {
@@ -14,10 +15,6 @@ namespace {
 constexpr size_t kMaxPartFileBytes = size_t{1} << 20;
 
 struct EmptyValue {};
-
-bool StartsWith(std::string_view line, std::string_view key) {
-    return line.substr(0, key.size()) == key;
-}
 
 }  // namespace
 
@@ -61,13 +58,8 @@ void CSceneData::ParseText(std::string_view text) {
     int part = -1;
     bool inPart = false;
     size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    std::string_view line;
+    while (NextTextLine(text, pos, line)) {
         if (!line.empty() && line.front() == '[') {
             inPart = line == "[ScenePart]";
             if (inPart && part < kMaxSceneParts) ++part;

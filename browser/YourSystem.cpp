@@ -6,6 +6,7 @@
 #include "NumberText.h"
 #include "PathResolver.h"
 #include "SystemAnalyse.h"
+#include "TextLines.h"
 
 namespace browser {
 namespace {
@@ -22,10 +23,6 @@ Section SectionOf(std::string_view line) {
     if (line == "[detailed Results]") return Section::Detailed;
     if (line == "[Timeline]") return Section::Timeline;
     return Section::None;
-}
-
-bool StartsWith(std::string_view line, std::string_view key) {
-    return line.substr(0, key.size()) == key;
 }
 
 float ParseFloat(std::string_view text) {
@@ -185,13 +182,8 @@ void CYourSystem::ParseLog(std::string_view text) {
     Section section = Section::None;
     m_nTimelineCount = 0;
     size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    std::string_view line;
+    while (NextTextLine(text, pos, line)) {
         if (!line.empty() && line.front() == '[') {
             section = SectionOf(line);
             continue;

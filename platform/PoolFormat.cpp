@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "FileManager.h"
 #include "FormatIo.h"
@@ -141,26 +142,12 @@ uint32_t FileManager::GetPoolMaxEntrySize(std::string_view name, int32_t first, 
     return ErrorCode == 0 ? largest : 0;
 }
 
-uint32_t FileManager::ReadPoolChunk(FILE* pool, void* buffer, size_t capacity) {
-    if (!pool || !buffer) {
-        ErrorCode = 4;
-        return 0;
-    }
-    uint32_t length = 0;
-    uint16_t type = 0;
-    if (!ReadEntryPrefix(pool, length, type)) return 0;
-    if (length > capacity) {
-        ErrorCode = 5;
-        return 0;
-    }
-    if (!ReadExact(pool, buffer, length)) {
-        ErrorCode = 9;
-        return 0;
-    }
-    return length;
-}
+namespace {
 
-uint32_t FileManager::ReadPoolVoc(FILE* pool, void* buffer, size_t capacity) {
+// Reads the entry at the pool's position into `buffer`; with a required type,
+// an entry of another type is refused before anything is read.
+uint32_t ReadPoolEntry(FILE* pool, void* buffer, size_t capacity,
+                       std::optional<uint16_t> requiredType) {
     if (!pool || !buffer) {
         ErrorCode = 4;
         return 0;
@@ -168,7 +155,7 @@ uint32_t FileManager::ReadPoolVoc(FILE* pool, void* buffer, size_t capacity) {
     uint32_t length = 0;
     uint16_t type = 0;
     if (!ReadEntryPrefix(pool, length, type)) return 0;
-    if (type != kTypeVoc) {
+    if (requiredType && type != *requiredType) {
         ErrorCode = 16;
         return 0;
     }
@@ -181,6 +168,16 @@ uint32_t FileManager::ReadPoolVoc(FILE* pool, void* buffer, size_t capacity) {
         return 0;
     }
     return length;
+}
+
+}  // namespace
+
+uint32_t FileManager::ReadPoolChunk(FILE* pool, void* buffer, size_t capacity) {
+    return ReadPoolEntry(pool, buffer, capacity, std::nullopt);
+}
+
+uint32_t FileManager::ReadPoolVoc(FILE* pool, void* buffer, size_t capacity) {
+    return ReadPoolEntry(pool, buffer, capacity, kTypeVoc);
 }
 
 void FileManager::WritePoolHeader(FILE* pool) {

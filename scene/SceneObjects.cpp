@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "DiagonalCorners.h"
 #include "MeshBuilders.h"
 #include "ObjectBuilders.h"
 #include "PathResolver.h"
@@ -552,20 +553,6 @@ ObjectLineResult ReadVolume64(SceneLoadContext& ctx) {
     ApplyTags(s, before, s.ObjCount, tags, ShapeRole{}, s.QuadCount);
     return Outcome(ctx, before, false);
 }
-
-constexpr std::string_view kDiagonalCodes[] = {"xz-ur", "xz-ul", "xz-or", "xz-ol",
-                                               "xz-uv", "xz-uh", "xz-ov", "xz-oh",
-                                               "xy-vl", "xy-vr", "xy-hl", "xy-hr"};
-
-// Per code and corner: which bound (0 min, 1 max) of x, y and z.
-constexpr uint8_t kDiagonalCorners[12][4][3] = {
-    {{0, 0, 1}, {0, 0, 0}, {1, 1, 0}, {1, 1, 1}}, {{0, 1, 1}, {0, 1, 0}, {1, 0, 0}, {1, 0, 1}},
-    {{0, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, 0, 0}}, {{0, 0, 0}, {0, 0, 1}, {1, 1, 1}, {1, 1, 0}},
-    {{0, 1, 1}, {0, 0, 0}, {1, 0, 0}, {1, 1, 1}}, {{0, 0, 1}, {0, 1, 0}, {1, 1, 0}, {1, 0, 1}},
-    {{0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 0}}, {{0, 0, 0}, {0, 1, 1}, {1, 1, 1}, {1, 0, 0}},
-    {{0, 1, 0}, {0, 0, 0}, {1, 0, 1}, {1, 1, 1}}, {{0, 1, 1}, {0, 0, 1}, {1, 0, 0}, {1, 1, 0}},
-    {{0, 0, 1}, {0, 1, 1}, {1, 1, 0}, {1, 0, 0}}, {{0, 0, 0}, {0, 1, 0}, {1, 1, 1}, {1, 0, 1}},
-};
 
 ObjectLineResult ReadDiagonal(SceneLoadContext& ctx, const SceneLine& name) {
     SceneState& s = ctx.S;

@@ -1,6 +1,5 @@
 // The frame driver's view of the scene and the per-frame lists: the scene
-// links its own tables, the preselection and the glow theirs, over the
-// stand-ins of what is not built yet.
+// links its own tables, the preselection and the glow theirs.
 
 #include "FrameStages.h"
 #include "SceneFrameLinks.h"
@@ -23,7 +22,7 @@ void LinkPreselectionState(FrameLinks& links) {
 }  // namespace
 
 FrameLinks GetFrameLinks() {
-    FrameLinks links = PendingFrameLinks();
+    FrameLinks links;
     LinkSceneFrameState(links);
     LinkPreselectionState(links);
     return links;

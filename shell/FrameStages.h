@@ -2,9 +2,6 @@
 // The stages the frame driver calls, owned by the scene, ray-tracing,
 // preselection and post-pass modules, and the few of their tables the
 // driver reads. Arguments that a stage does not use are left out.
-//
-// Whatever is not built yet is defined empty in PendingStages.cpp; when a
-// module brings its own definition, its entry there is removed.
 
 #include <cstdint>
 
@@ -38,11 +35,8 @@ struct FrameLinks {
     int32_t* lineVolFlag = nullptr;  // per screen line: volumetric values to smooth
 };
 
-// The links in force; the driver fetches them once per frame. The scene
-// links its own tables; PendingFrameLinks holds stand-ins for the tables of
-// modules not built yet.
+// The links in force; the driver fetches them once per frame.
 FrameLinks GetFrameLinks();
-FrameLinks PendingFrameLinks();
 
 // Scene motion.
 void AnimateFrame(int32_t frame, int32_t cameraFlag, float rangeBoxFactor, float time);

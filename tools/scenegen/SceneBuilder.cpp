@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "DiagonalCorners.h"
+
 namespace scenegen {
 namespace {
 
@@ -42,19 +44,6 @@ constexpr CornerWord kCornerWords[3][4] = {
     {{" links", kMinX}, {" rechts", kMaxX}, {" vorne", kMaxZ}, {" hinten", kMinZ}},
     {{"unten", kMinY}, {"oben", kMaxY}, {"vorne", kMaxZ}, {"hinten", kMinZ}},
     {{"unten", kMinY}, {"oben", kMaxY}, {"links", kMinX}, {"rechts", kMaxX}},
-};
-
-// The twelve diagonal codes and, per corner, which bound (0 min, 1 max) of
-// x, y and z it takes.
-constexpr const char* kDiagonalCodes[12] = {"xz-ur", "xz-ul", "xz-or", "xz-ol", "xz-uv", "xz-uh",
-                                            "xz-ov", "xz-oh", "xy-vl", "xy-vr", "xy-hl", "xy-hr"};
-constexpr int kDiagonalCorners[12][4][3] = {
-    {{0, 0, 1}, {0, 0, 0}, {1, 1, 0}, {1, 1, 1}}, {{0, 1, 1}, {0, 1, 0}, {1, 0, 0}, {1, 0, 1}},
-    {{0, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, 0, 0}}, {{0, 0, 0}, {0, 0, 1}, {1, 1, 1}, {1, 1, 0}},
-    {{0, 1, 1}, {0, 0, 0}, {1, 0, 0}, {1, 1, 1}}, {{0, 0, 1}, {0, 1, 0}, {1, 1, 0}, {1, 0, 1}},
-    {{0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 0}}, {{0, 0, 0}, {0, 1, 1}, {1, 1, 1}, {1, 0, 0}},
-    {{0, 1, 0}, {0, 0, 0}, {1, 0, 1}, {1, 1, 1}}, {{0, 1, 1}, {0, 0, 1}, {1, 0, 0}, {1, 1, 0}},
-    {{0, 0, 1}, {0, 1, 1}, {1, 1, 0}, {1, 0, 0}}, {{0, 0, 0}, {0, 1, 0}, {1, 1, 1}, {1, 0, 1}},
 };
 
 // What the preview needs of an object's tags.
@@ -310,7 +299,7 @@ void SceneBuilder::Diagonal(const std::string& name, const Key& key, Tags tags,
                             const Surface& surface) {
     int code = -1;
     for (int i = 0; i < 12; ++i) {
-        if (StartsWith(name, std::string("diag_") + kDiagonalCodes[i])) code = i;
+        if (StartsWith(name, std::string("diag_") + std::string(kDiagonalCodes[i]))) code = i;
     }
     ObjectEntry& e = NewObject(name, Family::Diagonal, {key}, tags);
     if (code < 0) return;
@@ -322,7 +311,7 @@ void SceneBuilder::Diagonal(const std::string& name, const Key& key, Tags tags,
     b.surface = surface;
     b.shape.kind = Kind::Diagonal;
     for (int k = 0; k < 4; ++k) {
-        const int* sel = kDiagonalCorners[code][k];
+        const uint8_t* sel = kDiagonalCorners[code][k];
         b.shape.corners[k] = {xs[sel[0]], ys[sel[1]], zs[sel[2]]};
     }
     b.shape.centre = {key.x, key.y, key.z};
