@@ -842,8 +842,8 @@ Scene BuildDemoScene() {
                      dz = s.target.z - s.eye.z;
         const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
         // The engine tilts the view by a key's first angle (positive looks
-        // down) and turns it by the second (0 looks along -z, 90 along -x).
-        double pan = std::atan2(-dx, -dz) * 180 / kPi;
+        // down) and turns it by the second (0 looks along +z, 90 along +x).
+        double pan = std::atan2(dx, dz) * 180 / kPi;
         while (pan - lastPan > 180) pan -= 360;
         while (pan - lastPan < -180) pan += 360;
         lastPan = pan;

@@ -249,8 +249,9 @@ class Frame {
             const Vec3 right = Add(rows_[2], Mul(Sub(rows_[4], rows_[2]), ty));
             for (int px = 0; px < options_.width; ++px) {
                 const Vec3 p = Add(left, Mul(Sub(right, left), (px + 0.5) / options_.width));
-                Vec3 dir = Sub(p, rows_[0]);
-                dir.y = -dir.y;  // the engine's y runs down
+                // The engine's rays leave the eye away from the corner
+                // points (its y runs down, so y keeps this sign).
+                const Vec3 dir = Sub(rows_[0], p);
                 const Vec3 c = Trace(eye_, Unit(dir), 0, nullptr);
                 auto ch = [](double v) {
                     return static_cast<uint32_t>(std::clamp(v, 0.0, 1.0) * 255 + 0.5);
@@ -283,7 +284,7 @@ class Frame {
             const Vec3 d = Unit(Sub(options_.target, options_.eye));
             c[0] = options_.eye.x, c[1] = options_.eye.y, c[2] = options_.eye.z;
             c[3] = std::asin(-d.y) * 180 / kPi;
-            c[4] = std::atan2(-d.x, -d.z) * 180 / kPi;
+            c[4] = std::atan2(d.x, d.z) * 180 / kPi;
             c[5] = 0;
             z[0] = options_.zoom / 10;
         }
