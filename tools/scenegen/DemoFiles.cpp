@@ -24,6 +24,7 @@ std::map<std::string, std::string> DemoSceneFiles(const Scene& scene) {
     std::map<std::string, std::string> files = PolyFiles(scene);
     files[kDemoScenePath] = SceneText(scene);
     files[std::string(kDemoBase) + ".cfg"] = SceneConfigText(DemoRunSettings());
+    files[std::string(kDemoBase) + ".sdf"] = ScenePartText(scene.parts, DemoRunSettings());
     return files;
 }
 

@@ -12,8 +12,8 @@ namespace scenegen {
 
 constexpr const char* kDemoScenePath = "scn\\demo\\demo.lws";
 
-// The scene text, its ".cfg" and the polygon object files: the build
-// replaces these on every run.
+// The scene text, its ".cfg", its scene parts (".sdf") and the polygon
+// object files: the build replaces these on every run.
 std::map<std::string, std::string> DemoSceneFiles(const Scene& scene);
 // The 31 attribute files: the engine rewrites them after every run, so the
 // build only seeds them.

@@ -811,28 +811,31 @@ Scene BuildDemoScene() {
 
     // ---- The camera's tour and the three fog envelopes: focus distance,
     // view distance (the hall fades in and out of darkness) and zoom.
+    // Each shot names the part of the tour that it begins; the last key
+    // only ends the tour.
     struct Shot {
         int frame;
         Vec3 eye, target;
         double zoom;
+        const char* part;
     };
     const Shot shots[] = {
-        {0, {0, 700, 2150}, {0, 400, 0}, 1.1},
-        {450, {0, 470, 1900}, {0, 420, 0}, 1.1},
-        {850, {-520, 380, 1350}, {0, 60, 1300}, 1.2},
-        {1250, {-720, 420, 650}, {-1350, 470, 0}, 1.3},
-        {1650, {-650, 560, -650}, {-1400, 600, -2200}, 1.1},
-        {2050, {-380, 330, -1550}, {0, 330, -2150}, 1.1},
-        {2450, {300, 560, -1350}, {0, 720, -2400}, 1.2},
-        {2850, {700, 560, -650}, {1200, 520, 0}, 1.2},
-        {3250, {600, 540, 520}, {1200, 520, 0}, 1.25},
-        {3650, {750, 720, 1350}, {0, 420, 0}, 1.15},
-        {4050, {700, 1000, 2150}, {-200, 300, -900}, 0.95},
-        {4450, {320, 520, 820}, {0, 500, 0}, 1.4},
-        {4850, {-520, 470, 220}, {0, 480, 0}, 1.3},
-        {5250, {-300, 720, -900}, {0, 420, 0}, 1.2},
-        {5650, {0, 640, 1500}, {0, 450, -600}, 1.1},
-        {5950, {0, 700, 2250}, {0, 450, -1000}, 1.0},
+        {0, {0, 700, 2150}, {0, 400, 0}, 1.1, "Entrance"},
+        {450, {0, 470, 1900}, {0, 420, 0}, 1.1, "The well"},
+        {850, {-520, 380, 1350}, {0, 60, 1300}, 1.2, "Crystal dais"},
+        {1250, {-720, 420, 650}, {-1350, 470, 0}, 1.3, "Chrome egg"},
+        {1650, {-650, 560, -650}, {-1400, 600, -2200}, 1.1, "Fire trough"},
+        {2050, {-380, 330, -1550}, {0, 330, -2150}, 1.1, "Rose window"},
+        {2450, {300, 560, -1350}, {0, 720, -2400}, 1.2, "Right aisle"},
+        {2850, {700, 560, -650}, {1200, 520, 0}, 1.2, "Hologram"},
+        {3250, {600, 540, 520}, {1200, 520, 0}, 1.25, "Hologram"},
+        {3650, {750, 720, 1350}, {0, 420, 0}, 1.15, "The hall"},
+        {4050, {700, 1000, 2150}, {-200, 300, -900}, 0.95, "From above"},
+        {4450, {320, 520, 820}, {0, 500, 0}, 1.4, "Crystal"},
+        {4850, {-520, 470, 220}, {0, 480, 0}, 1.3, "Mirrors"},
+        {5250, {-300, 720, -900}, {0, 420, 0}, 1.2, "Lantern"},
+        {5650, {0, 640, 1500}, {0, 450, -600}, 1.1, "Finale"},
+        {5950, {0, 700, 2250}, {0, 450, -1000}, 1.0, nullptr},
     };
     std::vector<Key> camera;
     std::vector<EnvelopeKey> focus, zoom;
@@ -856,6 +859,17 @@ Scene BuildDemoScene() {
         zoom.push_back({s.zoom / 10, s.frame});
     }
     b.Camera(camera);
+    // Shots of the same name make one part.
+    std::vector<ScenePart> parts;
+    for (size_t i = 0; i + 1 < std::size(shots); ++i) {
+        const int last = shots[i + 1].frame - 1;
+        if (!parts.empty() && parts.back().name == shots[i].part) {
+            parts.back().lastFrame = last;
+        } else {
+            parts.push_back({shots[i].frame, last, shots[i].part});
+        }
+    }
+    b.Parts(std::move(parts));
     b.Focus(focus);
     // Straight ramps: a spline through these keys would overshoot the hold.
     b.ViewRange({{1200, 0, 1}, {9000, 350, 1}, {9000, 5500, 1}, {1400, 5950, 1}});

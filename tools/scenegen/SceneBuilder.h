@@ -57,6 +57,7 @@ class SceneBuilder {
     void Focus(std::vector<EnvelopeKey> keys) { scene_.focus = std::move(keys); }
     void ViewRange(std::vector<EnvelopeKey> keys) { scene_.viewRange = std::move(keys); }
     void Zoom(std::vector<EnvelopeKey> keys) { scene_.zoom = std::move(keys); }
+    void Parts(std::vector<ScenePart> parts) { scene_.parts = std::move(parts); }
 
     // Adds the flare spheres the engine makes at the end of loading and
     // hands the scene over.

@@ -346,6 +346,20 @@ std::string SceneConfigText(const RunSettings& run) {
     return text;
 }
 
+std::string ScenePartText(const std::vector<ScenePart>& parts, const RunSettings& run) {
+    const int step = run.frameStep > 0 ? run.frameStep : 1;
+    std::string text;
+    for (const ScenePart& part : parts) {
+        const int first = (part.firstFrame - run.startFrame) / step;
+        const int last = (part.lastFrame - run.startFrame) / step;
+        text += "[ScenePart]\r\n";
+        text += "FirstFrame=" + std::to_string(first) + "\r\n";
+        text += "LastFrame=" + std::to_string(last) + "\r\n";
+        text += "Name=" + part.name + "\r\n";
+    }
+    return text;
+}
+
 const char* const* AttributeExtensions(int& count) {
     count = static_cast<int>(sizeof kAttributeExtensions / sizeof kAttributeExtensions[0]);
     return kAttributeExtensions;

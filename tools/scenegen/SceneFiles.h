@@ -25,6 +25,9 @@ struct RunSettings {
     int zoomFaktor = 100;
 };
 std::string SceneConfigText(const RunSettings& run);
+// The scene-part file (".sdf") the result browser reads: frame numbers there
+// count rendered frames, so scene frames are divided by the frame step.
+std::string ScenePartText(const std::vector<ScenePart>& parts, const RunSettings& run);
 
 // Attribute file bytes by extension (".tex" ... ".uvt"), in the writer's
 // order of the engine.

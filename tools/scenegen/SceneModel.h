@@ -36,6 +36,14 @@ struct EnvelopeKey {
     double tension = 0, continuity = 0, bias = 0;
 };
 
+// A named stretch of the camera's tour, in scene frames; the result
+// browser shades it behind the frame-rate timeline.
+struct ScenePart {
+    int firstFrame = 0;
+    int lastFrame = 0;
+    std::string name;
+};
+
 // The engine's object kinds.
 enum class Kind : int32_t {
     Anchor = 0,
@@ -208,6 +216,7 @@ struct Scene {
     std::vector<EnvelopeKey> focus;      // FogMinDist: depth-of-field focus distance
     std::vector<EnvelopeKey> viewRange;  // FogMaxDist: view distance
     std::vector<EnvelopeKey> zoom;       // FogMinAmount: zoom / 10
+    std::vector<ScenePart> parts;
     int objectCount = 0;
     int quadCount = 0;
     int lightSectionFirst = -1;  // first object of the light section
