@@ -367,6 +367,35 @@ void BuildCandidates(const AreaLoop& a) {
     }
 }
 
+// The near list of the call: the candidates that can occlude a segment from
+// the hit to one of the first n nodes. The walks skip the others, which would
+// miss every node.
+void BuildNearCandidates(const LightRecord& l, const ObjRecord& o, int32_t n) {
+    HitLightState& h = HitLight;
+    float reach[6] = {o.HitX, o.HitX, o.HitY, o.HitY, o.HitZ, o.HitZ};
+    for (int32_t i = 0; i < n; ++i) {
+        const float node[3] = {l.PosX + l.NodeX[i], l.PosY + l.NodeY[i], l.PosZ + l.NodeZ[i]};
+        for (int32_t axis = 0; axis < 3; ++axis) {
+            reach[2 * axis] = std::min(reach[2 * axis], node[axis]);
+            reach[2 * axis + 1] = std::max(reach[2 * axis + 1], node[axis]);
+        }
+    }
+    h.ShaNearCount = SelectNodeCandidates(h.ShaCandList, h.ShaCandCount, reach, h.ShaNearList);
+}
+
+// The occluder a node walk over the near list moved to its front moves to
+// the front of the whole list too, as a walk over that list would have done.
+void FollowNearFront() {
+    HitLightState& h = HitLight;
+    const int32_t front = h.ShaNearList[0];
+    for (int32_t k = 0; k < h.ShaCandCount; ++k) {
+        if (h.ShaCandList[k] == front) {
+            MoveToFront(k, h.ShaCandList);
+            return;
+        }
+    }
+}
+
 // Candidates of node i's group: those whose box can lie between the group's
 // box and the receiver's.
 void BuildGroupCandidates(const AreaLoop& a, int32_t receiver, int32_t node) {
@@ -485,8 +514,12 @@ void AreaLightLoop(const AreaLoop& a) {
             if (code == ShadowCodeClear) {
                 if (litBits) SetRecordBit(SampleLitBits, a.light);
                 if (shadows) {
-                    if (h.ShaCandCount < 0) BuildCandidates(a);
-                    code = NodeShadow(a, i, object, h.ShaCandList, h.ShaCandCount, filter);
+                    if (h.ShaCandCount < 0) {
+                        BuildCandidates(a);
+                        BuildNearCandidates(l, o, n);
+                    }
+                    code = NodeShadow(a, i, object, h.ShaNearList, h.ShaNearCount, filter);
+                    if (code >= 0) FollowNearFront();
                 }
             }
             AddNode(l, i, path, shade, filter);

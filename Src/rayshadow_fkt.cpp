@@ -1,5 +1,6 @@
 #include "rayshadow_fkt.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "RayCalclight.h"
@@ -304,6 +305,52 @@ void ShadowWalk(const TestKind& kind, const ShadowRay& ray, int32_t light, int32
     }
 }
 
+enum class Reach { Never, Bounded, Anywhere };
+
+// Where the node tests of ShadowWalk can accept a candidate: kinds without a
+// test never, spheres and ellipsoids anywhere (no box is checked), the other
+// kinds at a point whose coordinates they held to `box`, or, on a plane's own
+// axis, to the plane's position.
+Reach OccluderBox(const ObjRecord& o, float box[6]) {
+    auto set = [box](float x0, float x1, float y0, float y1, float z0, float z1) {
+        box[0] = x0, box[1] = x1, box[2] = y0, box[3] = y1, box[4] = z0, box[5] = z1;
+        return Reach::Bounded;
+    };
+    switch (o.Kind) {
+        case KindSphere:
+        case KindEllipsoid:
+            return Reach::Anywhere;
+        case KindPlaneY:
+        case KindDiscY:
+            return set(o.MinX, o.MaxX, o.PosY, o.PosY, o.MinZ, o.MaxZ);
+        case KindPlaneX:
+        case KindDiscX:
+            return set(o.PosX, o.PosX, o.MinY, o.MaxY, o.MinZ, o.MaxZ);
+        case KindPlaneZ:
+        case KindDiscZ:
+            return set(o.MinX, o.MaxX, o.MinY, o.MaxY, o.PosZ, o.PosZ);
+        case KindCylinderZ:
+        case KindCylinderY:
+        case KindCylinderX:
+            return set(o.MinX, o.MaxX, o.MinY, o.MaxY, o.MinZ, o.MaxZ);
+        case KindTriangle:
+        case KindDiagonal:
+            return set(o.MinX, o.MaxX, -o.MaxY, -o.MinY, o.MinZ, o.MaxZ);
+        default:
+            return Reach::Never;
+    }
+}
+
+// How far an accepted point can stray from the exact segment through the
+// rounding of the direction, the ray parameter and the point itself: some
+// ten float epsilons of the coordinates' size. The margin is kept far above
+// that, so that only candidates well clear of every segment are dropped.
+float ReachMargin(const float reach[6]) {
+    float size = 0.0f;
+    for (int32_t k = 0; k < 6; ++k) size = std::max(size, std::fabs(reach[k]));
+    return size * 1.0e-3f + 1.0e-3f;
+}
+
 constexpr TestKind kPointTest{false, true};
 constexpr TestKind kNodeTestPass1{true, true};
 // The pass-2 node tests see through masks of the axis planes only.
@@ -357,6 +404,31 @@ LightObjRelTerms CalcLightObjRel(const ObjRecord& o, float ox, float oy, float o
             break;
     }
     return t;
+}
+
+int32_t SelectNodeCandidates(const int32_t* list, int32_t count, const float reach[6],
+                             int32_t* out) {
+    const float margin = ReachMargin(reach);
+    // A box that is not finite (NaN or infinite ends) cannot bound anything.
+    const bool bounded = std::isfinite(margin);
+    int32_t kept = 0;
+    for (int32_t p = 0; p < count; ++p) {
+        const int32_t c = list[p];
+        if (static_cast<uint32_t>(c) >= static_cast<uint32_t>(MaxObjects)) continue;
+        float box[6];
+        const Reach where = OccluderBox(Scene.ObjTable[c], box);
+        if (where == Reach::Never) continue;
+        if (where == Reach::Bounded && bounded) {
+            bool apart = false;
+            for (int32_t axis = 0; axis < 3 && !apart; ++axis) {
+                apart = box[2 * axis] > reach[2 * axis + 1] + margin ||
+                        box[2 * axis + 1] < reach[2 * axis] - margin;
+            }
+            if (apart) continue;
+        }
+        out[kept++] = c;
+    }
+    return kept;
 }
 
 int32_t RayShadowTexelTest(int32_t candidate, int32_t position, float qx, float qy, float qz,

@@ -58,6 +58,14 @@ void RayMirrAreaShadowTestPass1(int32_t count, int32_t light, int32_t node, int3
                                 int32_t receiver, const int32_t* list, ShadowFilter& filter);
 void RayMirrAreaShadowTest(int32_t count, int32_t light, int32_t node, int32_t& code,
                            int32_t receiver, const int32_t* list, ShadowFilter& filter);
+// The candidates of `list` that a node test can find occluding on a segment
+// whose ends both lie in `reach` (min x, max x, min y, max y, min z, max z in
+// the rays' coordinates), copied to `out` in list order; returns their
+// number. A candidate left out misses every such test, so a node walk over
+// `out` finds the same occluders in the same order as one over `list`.
+int32_t SelectNodeCandidates(const int32_t* list, int32_t count, const float reach[6],
+                             int32_t* out);
+
 // Radiosity sample, from the light position; no marks.
 void RayRadioShadowTest(int32_t count, int32_t light, int32_t& code, const int32_t* list,
                         ShadowFilter& filter);
