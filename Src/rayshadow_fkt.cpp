@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "RayCalclight.h"
 #include "SceneState.h"
@@ -10,8 +11,11 @@
 #include "raymath.h"
 #include "rayrender.h"
 
-// The shadow tests keep no state of their own: they work on the light vector
-// of the hit lighting and the shadow tables of the preselection.
+// The shadow tests work on the light vector of the hit lighting and the
+// shadow tables of the preselection; their own state is the reach table of
+// the node walks' candidate selection.
+
+NodeReachState NodeReach;
 
 namespace {
 
@@ -305,40 +309,48 @@ void ShadowWalk(const TestKind& kind, const ShadowRay& ray, int32_t light, int32
     }
 }
 
-enum class Reach { Never, Bounded, Anywhere };
-
-// Where the node tests of ShadowWalk can accept a candidate: kinds without a
+// Where the node tests of ShadowWalk can accept object `o`: kinds without a
 // test never, spheres and ellipsoids anywhere (no box is checked), the other
-// kinds at a point whose coordinates they held to `box`, or, on a plane's own
-// axis, to the plane's position.
-Reach OccluderBox(const ObjRecord& o, float box[6]) {
-    auto set = [box](float x0, float x1, float y0, float y1, float z0, float z1) {
-        box[0] = x0, box[1] = x1, box[2] = y0, box[3] = y1, box[4] = z0, box[5] = z1;
-        return Reach::Bounded;
+// kinds only at a point whose coordinates they held to the object's box, on
+// a plane's own axis to the plane's position, for polygons to the box in
+// their own y orientation.
+NodeReachEntry NodeReachOf(const ObjRecord& o) {
+    NodeReachEntry e{};
+    auto bounded = [&e](float x0, float x1, float y0, float y1, float z0, float z1) {
+        e.Lo[0] = x0, e.Hi[0] = x1, e.Lo[1] = y0, e.Hi[1] = y1, e.Lo[2] = z0, e.Hi[2] = z1;
+        e.Reach = NodeReachBounded;
     };
     switch (o.Kind) {
         case KindSphere:
         case KindEllipsoid:
-            return Reach::Anywhere;
+            e.Reach = NodeReachAnywhere;
+            break;
         case KindPlaneY:
         case KindDiscY:
-            return set(o.MinX, o.MaxX, o.PosY, o.PosY, o.MinZ, o.MaxZ);
+            bounded(o.MinX, o.MaxX, o.PosY, o.PosY, o.MinZ, o.MaxZ);
+            break;
         case KindPlaneX:
         case KindDiscX:
-            return set(o.PosX, o.PosX, o.MinY, o.MaxY, o.MinZ, o.MaxZ);
+            bounded(o.PosX, o.PosX, o.MinY, o.MaxY, o.MinZ, o.MaxZ);
+            break;
         case KindPlaneZ:
         case KindDiscZ:
-            return set(o.MinX, o.MaxX, o.MinY, o.MaxY, o.PosZ, o.PosZ);
+            bounded(o.MinX, o.MaxX, o.MinY, o.MaxY, o.PosZ, o.PosZ);
+            break;
         case KindCylinderZ:
         case KindCylinderY:
         case KindCylinderX:
-            return set(o.MinX, o.MaxX, o.MinY, o.MaxY, o.MinZ, o.MaxZ);
+            bounded(o.MinX, o.MaxX, o.MinY, o.MaxY, o.MinZ, o.MaxZ);
+            break;
         case KindTriangle:
         case KindDiagonal:
-            return set(o.MinX, o.MaxX, -o.MaxY, -o.MinY, o.MinZ, o.MaxZ);
+            bounded(o.MinX, o.MaxX, -o.MaxY, -o.MinY, o.MinZ, o.MaxZ);
+            break;
         default:
-            return Reach::Never;
+            e.Reach = NodeReachNever;
+            break;
     }
+    return e;
 }
 
 // How far an accepted point can stray from the exact segment through the
@@ -351,6 +363,38 @@ float ReachMargin(const float reach[6]) {
     return size * 1.0e-3f + 1.0e-3f;
 }
 
+// A box with a NaN or infinite end cannot bound anything.
+bool FiniteBox(const float box[6]) {
+    bool finite = true;
+    for (int32_t k = 0; k < 6; ++k) finite &= std::isfinite(box[k]);
+    return finite;
+}
+
+// The reach box grown by the margin, per axis.
+struct ReachBox {
+    float lo[3], hi[3];
+    bool bounded;
+};
+
+ReachBox GrownReach(const float reach[6]) {
+    const float margin = ReachMargin(reach);
+    ReachBox r{};
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        r.lo[axis] = reach[2 * axis] - margin;
+        r.hi[axis] = reach[2 * axis + 1] + margin;
+    }
+    r.bounded = FiniteBox(reach);
+    return r;
+}
+
+bool KeepCandidate(const NodeReachEntry& e, const ReachBox& r) {
+    if (e.Reach != NodeReachBounded) return e.Reach == NodeReachAnywhere;
+    if (!r.bounded) return true;
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        if (e.Lo[axis] > r.hi[axis] || e.Hi[axis] < r.lo[axis]) return false;
+    }
+    return true;
+}
 constexpr TestKind kPointTest{false, true};
 constexpr TestKind kNodeTestPass1{true, true};
 // The pass-2 node tests see through masks of the axis planes only.
@@ -406,27 +450,30 @@ LightObjRelTerms CalcLightObjRel(const ObjRecord& o, float ox, float oy, float o
     return t;
 }
 
+void TakeNodeReach() {
+    for (int32_t c = 0; c < MaxObjects; ++c) NodeReach.Entries[c] = NodeReachOf(Scene.ObjTable[c]);
+    NodeReach.Valid = 1;
+}
+
+void DropNodeReach() {
+    NodeReach.Valid = 0;
+}
+
+void ResetNodeReachState() {
+    std::memset(&NodeReach, 0, sizeof NodeReach);
+}
+
 int32_t SelectNodeCandidates(const int32_t* list, int32_t count, const float reach[6],
                              int32_t* out) {
-    const float margin = ReachMargin(reach);
-    // A box that is not finite (NaN or infinite ends) cannot bound anything.
-    const bool bounded = std::isfinite(margin);
+    const ReachBox r = GrownReach(reach);
+    const bool table = NodeReach.Valid != 0;
     int32_t kept = 0;
     for (int32_t p = 0; p < count; ++p) {
         const int32_t c = list[p];
         if (static_cast<uint32_t>(c) >= static_cast<uint32_t>(MaxObjects)) continue;
-        float box[6];
-        const Reach where = OccluderBox(Scene.ObjTable[c], box);
-        if (where == Reach::Never) continue;
-        if (where == Reach::Bounded && bounded) {
-            bool apart = false;
-            for (int32_t axis = 0; axis < 3 && !apart; ++axis) {
-                apart = box[2 * axis] > reach[2 * axis + 1] + margin ||
-                        box[2 * axis + 1] < reach[2 * axis] - margin;
-            }
-            if (apart) continue;
-        }
-        out[kept++] = c;
+        const bool keep = table ? KeepCandidate(NodeReach.Entries[c], r)
+                                : KeepCandidate(NodeReachOf(Scene.ObjTable[c]), r);
+        if (keep) out[kept++] = c;
     }
     return kept;
 }

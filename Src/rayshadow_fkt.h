@@ -58,6 +58,31 @@ void RayMirrAreaShadowTestPass1(int32_t count, int32_t light, int32_t node, int3
                                 int32_t receiver, const int32_t* list, ShadowFilter& filter);
 void RayMirrAreaShadowTest(int32_t count, int32_t light, int32_t node, int32_t& code,
                            int32_t receiver, const int32_t* list, ShadowFilter& filter);
+// Where the node tests can find each object occluding, for
+// SelectNodeCandidates: taken once while no object moves (for the length of a
+// render pass), so that the selection reads a small table instead of the
+// object records. Valid 0: the selection reads the records themselves.
+struct NodeReachEntry {
+    float Lo[3], Hi[3];  // x, y, z in the rays' coordinates
+    int32_t Reach;       // NodeReachNever, NodeReachBounded or NodeReachAnywhere
+};
+inline constexpr int32_t NodeReachNever = 0;
+inline constexpr int32_t NodeReachBounded = 1;
+inline constexpr int32_t NodeReachAnywhere = 2;
+
+struct NodeReachState {
+    NodeReachEntry Entries[MaxObjects];
+    int32_t Valid;
+};
+
+extern NodeReachState NodeReach;
+
+// Fills NodeReach from the object table and marks it valid; the render passes
+// call it at their start and DropNodeReach at their end.
+void TakeNodeReach();
+void DropNodeReach();
+void ResetNodeReachState();
+
 // The candidates of `list` that a node test can find occluding on a segment
 // whose ends both lie in `reach` (min x, max x, min y, max y, min z, max z in
 // the rays' coordinates), copied to `out` in list order; returns their

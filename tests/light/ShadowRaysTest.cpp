@@ -3,6 +3,7 @@
 // origin, and a caster either sits on that segment or on the wrong side of
 // the y flip.
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
@@ -406,10 +407,17 @@ TEST_F(ShadowKindTest, NodeCandidatesKeepEveryOccluderInTheirReach) {
             casters.push_back(c);
         }
     }
+    const auto count = static_cast<int32_t>(casters.size());
     int32_t kept[MaxObjects];
-    const int32_t keptCount =
-        SelectNodeCandidates(casters.data(), static_cast<int32_t>(casters.size()), reach, kept);
+    const int32_t keptCount = SelectNodeCandidates(casters.data(), count, reach, kept);
     const std::set<int32_t> keptSet(kept, kept + keptCount);
+    // The render passes select from the reach table instead of the records:
+    // the same candidates in the same order.
+    TakeNodeReach();
+    int32_t keptByTable[MaxObjects];
+    ASSERT_EQ(SelectNodeCandidates(casters.data(), count, reach, keptByTable), keptCount);
+    EXPECT_TRUE(std::equal(kept, kept + keptCount, keptByTable));
+    DropNodeReach();
     std::map<int32_t, int32_t> hitsByKind;
     LightRecord& l = Scene.LightTable[light];
     for (int32_t segment = 0; segment < 3000; ++segment) {
@@ -432,7 +440,7 @@ TEST_F(ShadowKindTest, NodeCandidatesKeepEveryOccluderInTheirReach) {
                          KindDiscZ, KindTriangle, KindDiagonal}) {
         EXPECT_GT(hitsByKind[kind], 0) << "no occluder of kind " << kind << " was met";
     }
-    EXPECT_LT(keptCount, static_cast<int32_t>(casters.size()) * 3 / 4) << "too few dropped";
+    EXPECT_LT(keptCount, count * 3 / 4) << "too few dropped";
 }
 
 TEST_F(ShadowKindTest, EmptyListLeavesCodeAndFilter) {
