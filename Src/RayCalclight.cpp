@@ -320,7 +320,9 @@ struct AreaLoop {
 };
 
 // The candidate list of the call, built at the first node that needs it.
-void BuildCandidates(const AreaLoop& a) {
+// With a filter, the near list of the call too: the candidates the filter
+// keeps, in the same order.
+void BuildCandidates(const AreaLoop& a, const NodeCandidateFilter* near = nullptr) {
     HitLightState& h = HitLight;
     const PreselectState& ps = Preselect;
     const RenderPassState& rp = RenderPass;
@@ -328,11 +330,24 @@ void BuildCandidates(const AreaLoop& a) {
     const int32_t* source = nullptr;
     int32_t count = 0;
     h.ShaCandCount = 0;
-    auto keep = [&](auto&& accept) {
+    h.ShaNearCount = 0;
+    auto collect = [&](auto&& accept, auto&& nearKeeps) {
         count = std::clamp(count, 0, MaxObjects);
         for (int32_t k = 0; k < count; ++k) {
             const int32_t c = source[k];
-            if (c >= 0 && c < MaxObjects && accept(c)) h.ShaCandList[h.ShaCandCount++] = c;
+            if (c < 0 || c >= MaxObjects || !accept(c)) continue;
+            h.ShaCandList[h.ShaCandCount++] = c;
+            if (nearKeeps(c)) h.ShaNearList[h.ShaNearCount++] = c;
+        }
+    };
+    // One loop per source of the reach, so that none is chosen per candidate.
+    auto keep = [&](auto&& accept) {
+        if (!near) {
+            collect(accept, [](int32_t) { return false; });
+        } else if (NodeReach.Valid != 0) {
+            collect(accept, [near](int32_t c) { return near->Keeps(NodeReach.Entries[c]); });
+        } else {
+            collect(accept, [near](int32_t c) { return near->Keeps(c); });
         }
     };
     if (a.hit == Hit::Direct) {
@@ -367,11 +382,9 @@ void BuildCandidates(const AreaLoop& a) {
     }
 }
 
-// The near list of the call: the candidates that can occlude a segment from
-// the hit to one of the first n nodes. The walks skip the others, which would
-// miss every node.
-void BuildNearCandidates(const LightRecord& l, const ObjRecord& o, int32_t n) {
-    HitLightState& h = HitLight;
+// The box around the hit and the first n nodes of the light: every segment
+// of the call's node walks lies in it.
+NodeCandidateFilter NearFilter(const LightRecord& l, const ObjRecord& o, int32_t n) {
     float reach[6] = {o.HitX, o.HitX, o.HitY, o.HitY, o.HitZ, o.HitZ};
     for (int32_t i = 0; i < n; ++i) {
         const float node[3] = {l.PosX + l.NodeX[i], l.PosY + l.NodeY[i], l.PosZ + l.NodeZ[i]};
@@ -380,7 +393,7 @@ void BuildNearCandidates(const LightRecord& l, const ObjRecord& o, int32_t n) {
             reach[2 * axis + 1] = std::max(reach[2 * axis + 1], node[axis]);
         }
     }
-    h.ShaNearCount = SelectNodeCandidates(h.ShaCandList, h.ShaCandCount, reach, h.ShaNearList);
+    return NodeCandidateFilter(reach);
 }
 
 // The occluder a node walk over the near list moved to its front moves to
@@ -515,8 +528,8 @@ void AreaLightLoop(const AreaLoop& a) {
                 if (litBits) SetRecordBit(SampleLitBits, a.light);
                 if (shadows) {
                     if (h.ShaCandCount < 0) {
-                        BuildCandidates(a);
-                        BuildNearCandidates(l, o, n);
+                        const NodeCandidateFilter near = NearFilter(l, o, n);
+                        BuildCandidates(a, &near);
                     }
                     code = NodeShadow(a, i, object, h.ShaNearList, h.ShaNearCount, filter);
                     if (code >= 0) FollowNearFront();

@@ -309,50 +309,6 @@ void ShadowWalk(const TestKind& kind, const ShadowRay& ray, int32_t light, int32
     }
 }
 
-// Where the node tests of ShadowWalk can accept object `o`: kinds without a
-// test never, spheres and ellipsoids anywhere (no box is checked), the other
-// kinds only at a point whose coordinates they held to the object's box, on
-// a plane's own axis to the plane's position, for polygons to the box in
-// their own y orientation.
-NodeReachEntry NodeReachOf(const ObjRecord& o) {
-    NodeReachEntry e{};
-    auto bounded = [&e](float x0, float x1, float y0, float y1, float z0, float z1) {
-        e.Lo[0] = x0, e.Hi[0] = x1, e.Lo[1] = y0, e.Hi[1] = y1, e.Lo[2] = z0, e.Hi[2] = z1;
-        e.Reach = NodeReachBounded;
-    };
-    switch (o.Kind) {
-        case KindSphere:
-        case KindEllipsoid:
-            e.Reach = NodeReachAnywhere;
-            break;
-        case KindPlaneY:
-        case KindDiscY:
-            bounded(o.MinX, o.MaxX, o.PosY, o.PosY, o.MinZ, o.MaxZ);
-            break;
-        case KindPlaneX:
-        case KindDiscX:
-            bounded(o.PosX, o.PosX, o.MinY, o.MaxY, o.MinZ, o.MaxZ);
-            break;
-        case KindPlaneZ:
-        case KindDiscZ:
-            bounded(o.MinX, o.MaxX, o.MinY, o.MaxY, o.PosZ, o.PosZ);
-            break;
-        case KindCylinderZ:
-        case KindCylinderY:
-        case KindCylinderX:
-            bounded(o.MinX, o.MaxX, o.MinY, o.MaxY, o.MinZ, o.MaxZ);
-            break;
-        case KindTriangle:
-        case KindDiagonal:
-            bounded(o.MinX, o.MaxX, -o.MaxY, -o.MinY, o.MinZ, o.MaxZ);
-            break;
-        default:
-            e.Reach = NodeReachNever;
-            break;
-    }
-    return e;
-}
-
 // How far an accepted point can stray from the exact segment through the
 // rounding of the direction, the ray parameter and the point itself: some
 // ten float epsilons of the coordinates' size. The margin is kept far above
@@ -370,31 +326,6 @@ bool FiniteBox(const float box[6]) {
     return finite;
 }
 
-// The reach box grown by the margin, per axis.
-struct ReachBox {
-    float lo[3], hi[3];
-    bool bounded;
-};
-
-ReachBox GrownReach(const float reach[6]) {
-    const float margin = ReachMargin(reach);
-    ReachBox r{};
-    for (int32_t axis = 0; axis < 3; ++axis) {
-        r.lo[axis] = reach[2 * axis] - margin;
-        r.hi[axis] = reach[2 * axis + 1] + margin;
-    }
-    r.bounded = FiniteBox(reach);
-    return r;
-}
-
-bool KeepCandidate(const NodeReachEntry& e, const ReachBox& r) {
-    if (e.Reach != NodeReachBounded) return e.Reach == NodeReachAnywhere;
-    if (!r.bounded) return true;
-    for (int32_t axis = 0; axis < 3; ++axis) {
-        if (e.Lo[axis] > r.hi[axis] || e.Hi[axis] < r.lo[axis]) return false;
-    }
-    return true;
-}
 constexpr TestKind kPointTest{false, true};
 constexpr TestKind kNodeTestPass1{true, true};
 // The pass-2 node tests see through masks of the axis planes only.
@@ -450,6 +381,58 @@ LightObjRelTerms CalcLightObjRel(const ObjRecord& o, float ox, float oy, float o
     return t;
 }
 
+// Where the node tests of ShadowWalk can accept object `o`: kinds without a
+// test never, spheres and ellipsoids anywhere (no box is checked), the other
+// kinds only at a point whose coordinates they held to the object's box, on
+// a plane's own axis to the plane's position, for polygons to the box in
+// their own y orientation.
+NodeReachEntry NodeReachOf(const ObjRecord& o) {
+    NodeReachEntry e{};
+    auto bounded = [&e](float x0, float x1, float y0, float y1, float z0, float z1) {
+        e.Lo[0] = x0, e.Hi[0] = x1, e.Lo[1] = y0, e.Hi[1] = y1, e.Lo[2] = z0, e.Hi[2] = z1;
+        e.Reach = NodeReachBounded;
+    };
+    switch (o.Kind) {
+        case KindSphere:
+        case KindEllipsoid:
+            e.Reach = NodeReachAnywhere;
+            break;
+        case KindPlaneY:
+        case KindDiscY:
+            bounded(o.MinX, o.MaxX, o.PosY, o.PosY, o.MinZ, o.MaxZ);
+            break;
+        case KindPlaneX:
+        case KindDiscX:
+            bounded(o.PosX, o.PosX, o.MinY, o.MaxY, o.MinZ, o.MaxZ);
+            break;
+        case KindPlaneZ:
+        case KindDiscZ:
+            bounded(o.MinX, o.MaxX, o.MinY, o.MaxY, o.PosZ, o.PosZ);
+            break;
+        case KindCylinderZ:
+        case KindCylinderY:
+        case KindCylinderX:
+            bounded(o.MinX, o.MaxX, o.MinY, o.MaxY, o.MinZ, o.MaxZ);
+            break;
+        case KindTriangle:
+        case KindDiagonal:
+            bounded(o.MinX, o.MaxX, -o.MaxY, -o.MinY, o.MinZ, o.MaxZ);
+            break;
+        default:
+            e.Reach = NodeReachNever;
+            break;
+    }
+    return e;
+}
+
+NodeCandidateFilter::NodeCandidateFilter(const float reach[6]) : bounded_(FiniteBox(reach)) {
+    const float margin = ReachMargin(reach);
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        lo_[axis] = reach[2 * axis] - margin;
+        hi_[axis] = reach[2 * axis + 1] + margin;
+    }
+}
+
 void TakeNodeReach() {
     for (int32_t c = 0; c < MaxObjects; ++c) NodeReach.Entries[c] = NodeReachOf(Scene.ObjTable[c]);
     NodeReach.Valid = 1;
@@ -465,15 +448,12 @@ void ResetNodeReachState() {
 
 int32_t SelectNodeCandidates(const int32_t* list, int32_t count, const float reach[6],
                              int32_t* out) {
-    const ReachBox r = GrownReach(reach);
-    const bool table = NodeReach.Valid != 0;
+    const NodeCandidateFilter filter(reach);
     int32_t kept = 0;
     for (int32_t p = 0; p < count; ++p) {
         const int32_t c = list[p];
         if (static_cast<uint32_t>(c) >= static_cast<uint32_t>(MaxObjects)) continue;
-        const bool keep = table ? KeepCandidate(NodeReach.Entries[c], r)
-                                : KeepCandidate(NodeReachOf(Scene.ObjTable[c]), r);
-        if (keep) out[kept++] = c;
+        if (filter.Keeps(c)) out[kept++] = c;
     }
     return kept;
 }

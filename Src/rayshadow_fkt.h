@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "SceneState.h"
 #include "SceneTables.h"
 #include "raypreselect.h"
 
@@ -82,6 +83,33 @@ extern NodeReachState NodeReach;
 void TakeNodeReach();
 void DropNodeReach();
 void ResetNodeReachState();
+
+// Where node tests can find object `o` occluding (the entry TakeNodeReach
+// stores for it).
+NodeReachEntry NodeReachOf(const ObjRecord& o);
+
+// The test of SelectNodeCandidates one candidate at a time, for a caller that
+// builds its candidate list in the same loop.
+class NodeCandidateFilter {
+  public:
+    explicit NodeCandidateFilter(const float reach[6]);
+    // c must be an object number (0 <= c < MaxObjects).
+    bool Keeps(int32_t c) const {
+        return Keeps(NodeReach.Valid != 0 ? NodeReach.Entries[c] : NodeReachOf(Scene.ObjTable[c]));
+    }
+    bool Keeps(const NodeReachEntry& e) const {
+        if (e.Reach != NodeReachBounded) return e.Reach == NodeReachAnywhere;
+        if (!bounded_) return true;
+        for (int32_t axis = 0; axis < 3; ++axis) {
+            if (e.Lo[axis] > hi_[axis] || e.Hi[axis] < lo_[axis]) return false;
+        }
+        return true;
+    }
+
+  private:
+    float lo_[3], hi_[3];  // the reach grown by the rounding margin
+    bool bounded_;         // false: the reach has a NaN or infinite end
+};
 
 // The candidates of `list` that a node test can find occluding on a segment
 // whose ends both lie in `reach` (min x, max x, min y, max y, min z, max z in
