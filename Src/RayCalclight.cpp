@@ -319,6 +319,10 @@ struct AreaLoop {
     int32_t column;  // pass 1, direct: the sample's column
 };
 
+// Below this many candidates on the source list the near list is the whole
+// list: working out the reach would cost more than the walks it saves.
+constexpr int32_t kNearFilterMinimum = 8;
+
 // The candidate list of the call, built at the first node that needs it.
 // With a filter, the near list of the call too: the candidates the filter
 // keeps, in the same order.
@@ -382,6 +386,17 @@ void BuildCandidates(const AreaLoop& a, const NodeCandidateFilter* near = nullpt
     }
 }
 
+// The number of candidates on the source list of the call.
+int32_t SourceCount(const AreaLoop& a) {
+    const RenderPassState& rp = RenderPass;
+    if (a.hit == Hit::Direct) {
+        return a.pass == Pass::One ? rp.LineShaCount[rp.ShaListHalf != 0 ? 1 : 0][a.light]
+                                   : rp.RowRadioCount;
+    }
+    return a.pass == Pass::One ? Preselect.MirrShaCount[a.light]
+                               : RenderPass.MirrObjShaCount[RayVars.HitObj];
+}
+
 // The box around the hit and the first n nodes of the light: every segment
 // of the call's node walks lies in it.
 NodeCandidateFilter NearFilter(const LightRecord& l, const ObjRecord& o, int32_t n) {
@@ -394,6 +409,18 @@ NodeCandidateFilter NearFilter(const LightRecord& l, const ObjRecord& o, int32_t
         }
     }
     return NodeCandidateFilter(reach);
+}
+
+void BuildNearCandidates(const AreaLoop& a, const LightRecord& l, const ObjRecord& o, int32_t n) {
+    HitLightState& h = HitLight;
+    if (SourceCount(a) >= kNearFilterMinimum) {
+        const NodeCandidateFilter near = NearFilter(l, o, n);
+        BuildCandidates(a, &near);
+        return;
+    }
+    BuildCandidates(a);
+    std::copy(h.ShaCandList, h.ShaCandList + h.ShaCandCount, h.ShaNearList);
+    h.ShaNearCount = h.ShaCandCount;
 }
 
 // The occluder a node walk over the near list moved to its front moves to
@@ -527,10 +554,7 @@ void AreaLightLoop(const AreaLoop& a) {
             if (code == ShadowCodeClear) {
                 if (litBits) SetRecordBit(SampleLitBits, a.light);
                 if (shadows) {
-                    if (h.ShaCandCount < 0) {
-                        const NodeCandidateFilter near = NearFilter(l, o, n);
-                        BuildCandidates(a, &near);
-                    }
+                    if (h.ShaCandCount < 0) BuildNearCandidates(a, l, o, n);
                     code = NodeShadow(a, i, object, h.ShaNearList, h.ShaNearCount, filter);
                     if (code >= 0) FollowNearFront();
                 }
