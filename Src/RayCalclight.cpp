@@ -319,8 +319,14 @@ struct AreaLoop {
     int32_t column;  // pass 1, direct: the sample's column
 };
 
+// Below this many candidates on the source list the near list is the whole
+// list: working out the reach would cost more than the walks it saves.
+constexpr int32_t kNearFilterMinimum = 8;
+
 // The candidate list of the call, built at the first node that needs it.
-void BuildCandidates(const AreaLoop& a) {
+// With a filter, the near list of the call too: the candidates the filter
+// keeps, in the same order.
+void BuildCandidates(const AreaLoop& a, const NodeCandidateFilter* near = nullptr) {
     HitLightState& h = HitLight;
     const PreselectState& ps = Preselect;
     const RenderPassState& rp = RenderPass;
@@ -328,11 +334,24 @@ void BuildCandidates(const AreaLoop& a) {
     const int32_t* source = nullptr;
     int32_t count = 0;
     h.ShaCandCount = 0;
-    auto keep = [&](auto&& accept) {
+    h.ShaNearCount = 0;
+    auto collect = [&](auto&& accept, auto&& nearKeeps) {
         count = std::clamp(count, 0, MaxObjects);
         for (int32_t k = 0; k < count; ++k) {
             const int32_t c = source[k];
-            if (c >= 0 && c < MaxObjects && accept(c)) h.ShaCandList[h.ShaCandCount++] = c;
+            if (c < 0 || c >= MaxObjects || !accept(c)) continue;
+            h.ShaCandList[h.ShaCandCount++] = c;
+            if (nearKeeps(c)) h.ShaNearList[h.ShaNearCount++] = c;
+        }
+    };
+    // One loop per source of the reach, so that none is chosen per candidate.
+    auto keep = [&](auto&& accept) {
+        if (!near) {
+            collect(accept, [](int32_t) { return false; });
+        } else if (NodeReach.Valid != 0) {
+            collect(accept, [near](int32_t c) { return near->Keeps(NodeReach.Entries[c]); });
+        } else {
+            collect(accept, [near](int32_t c) { return near->Keeps(c); });
         }
     };
     if (a.hit == Hit::Direct) {
@@ -364,6 +383,56 @@ void BuildCandidates(const AreaLoop& a) {
         source = rp.MirrObjShaList[RayVars.HitObj];
         count = rp.MirrObjShaCount[RayVars.HitObj];
         keep([&](int32_t c) { return (pairs[c] & 4) != 0 && flags[c] != 0; });
+    }
+}
+
+// The number of candidates on the source list of the call.
+int32_t SourceCount(const AreaLoop& a) {
+    const RenderPassState& rp = RenderPass;
+    if (a.hit == Hit::Direct) {
+        return a.pass == Pass::One ? rp.LineShaCount[rp.ShaListHalf != 0 ? 1 : 0][a.light]
+                                   : rp.RowRadioCount;
+    }
+    return a.pass == Pass::One ? Preselect.MirrShaCount[a.light]
+                               : RenderPass.MirrObjShaCount[RayVars.HitObj];
+}
+
+// The box around the hit and the first n nodes of the light: every segment
+// of the call's node walks lies in it.
+NodeCandidateFilter NearFilter(const LightRecord& l, const ObjRecord& o, int32_t n) {
+    float reach[6] = {o.HitX, o.HitX, o.HitY, o.HitY, o.HitZ, o.HitZ};
+    for (int32_t i = 0; i < n; ++i) {
+        const float node[3] = {l.PosX + l.NodeX[i], l.PosY + l.NodeY[i], l.PosZ + l.NodeZ[i]};
+        for (int32_t axis = 0; axis < 3; ++axis) {
+            reach[2 * axis] = std::min(reach[2 * axis], node[axis]);
+            reach[2 * axis + 1] = std::max(reach[2 * axis + 1], node[axis]);
+        }
+    }
+    return NodeCandidateFilter(reach);
+}
+
+void BuildNearCandidates(const AreaLoop& a, const LightRecord& l, const ObjRecord& o, int32_t n) {
+    HitLightState& h = HitLight;
+    if (SourceCount(a) >= kNearFilterMinimum) {
+        const NodeCandidateFilter near = NearFilter(l, o, n);
+        BuildCandidates(a, &near);
+        return;
+    }
+    BuildCandidates(a);
+    std::copy(h.ShaCandList, h.ShaCandList + h.ShaCandCount, h.ShaNearList);
+    h.ShaNearCount = h.ShaCandCount;
+}
+
+// The occluder a node walk over the near list moved to its front moves to
+// the front of the whole list too, as a walk over that list would have done.
+void FollowNearFront() {
+    HitLightState& h = HitLight;
+    const int32_t front = h.ShaNearList[0];
+    for (int32_t k = 0; k < h.ShaCandCount; ++k) {
+        if (h.ShaCandList[k] == front) {
+            MoveToFront(k, h.ShaCandList);
+            return;
+        }
     }
 }
 
@@ -485,8 +554,9 @@ void AreaLightLoop(const AreaLoop& a) {
             if (code == ShadowCodeClear) {
                 if (litBits) SetRecordBit(SampleLitBits, a.light);
                 if (shadows) {
-                    if (h.ShaCandCount < 0) BuildCandidates(a);
-                    code = NodeShadow(a, i, object, h.ShaCandList, h.ShaCandCount, filter);
+                    if (h.ShaCandCount < 0) BuildNearCandidates(a, l, o, n);
+                    code = NodeShadow(a, i, object, h.ShaNearList, h.ShaNearCount, filter);
+                    if (code >= 0) FollowNearFront();
                 }
             }
             AddNode(l, i, path, shade, filter);

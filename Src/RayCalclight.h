@@ -57,6 +57,11 @@ struct HitLightState {
     // this call.
     int32_t ShaCandList[MaxObjects];
     int32_t ShaCandCount;
+    // Those of them that can lie between the hit and a node of the light, in
+    // the same order; the node walks of lights below NodeGroupThreshold take
+    // these.
+    int32_t ShaNearList[MaxObjects];
+    int32_t ShaNearCount;
     // Candidates of the current node group; count -1: not built for this group.
     int32_t ShaGroupList[MaxObjects];
     int32_t ShaGroupCount;

@@ -12,6 +12,7 @@
 #include "raymappinglight.h"
 #include "raypreselect.h"
 #include "rayrender.h"
+#include "rayshadow_fkt.h"
 
 namespace {
 
@@ -618,9 +619,11 @@ void RayRenderPass2(int32_t width, int32_t height, int32_t step, int32_t blockSi
     int32_t lastRow = 0;
     for (int32_t y = 0; y < height - blockSize; y += blockSize) lastRow = y;
     f.lastBottomLine = lastRow + blockSize;
+    TakeNodeReach();
     for (int32_t y = 0; y < height - blockSize; y += blockSize) {
         if (!BlockRowFits(y, blockSize, width)) continue;
         SetupBlockRowLists(blockSize, y, height);
         for (int32_t x = 0; x < width - step; x += step) ProcessBlock(f, x, y);
     }
+    DropNodeReach();
 }

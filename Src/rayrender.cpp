@@ -16,6 +16,7 @@
 #include "rayglowdepth.h"
 #include "raymappinglight.h"
 #include "raymath.h"
+#include "rayshadow_fkt.h"
 
 RayState RayVars;
 RenderPassState RenderPass;
@@ -207,6 +208,7 @@ void ResetRayTracingState() {
     ResetExcludeState();
     ResetSurfaceState();
     ResetCalcLightState();
+    ResetNodeReachState();
     ResetGlowState();
     ResetVolumetricState();
     ResetProceduralRunState();
@@ -243,5 +245,7 @@ void RayRenderPass1(int32_t width, int32_t height, int32_t lineLimit, int32_t pi
     // frame, so the grid points go straight into it.
     g.drawPixels = g.stepX == 1 || Config.gridonly != 0;
     const int32_t lines = std::min(lineLimit, height);
+    TakeNodeReach();
     for (int32_t y = 0; y < lines; y += g.stepY) TraceGridLine(y, splitColumn, g);
+    DropNodeReach();
 }

@@ -1,6 +1,8 @@
 #include "rayshadow_fkt.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "RayCalclight.h"
 #include "SceneState.h"
@@ -9,8 +11,11 @@
 #include "raymath.h"
 #include "rayrender.h"
 
-// The shadow tests keep no state of their own: they work on the light vector
-// of the hit lighting and the shadow tables of the preselection.
+// The shadow tests work on the light vector of the hit lighting and the
+// shadow tables of the preselection; their own state is the reach table of
+// the node walks' candidate selection.
+
+NodeReachState NodeReach;
 
 namespace {
 
@@ -304,6 +309,23 @@ void ShadowWalk(const TestKind& kind, const ShadowRay& ray, int32_t light, int32
     }
 }
 
+// How far an accepted point can stray from the exact segment through the
+// rounding of the direction, the ray parameter and the point itself: some
+// ten float epsilons of the coordinates' size. The margin is kept far above
+// that, so that only candidates well clear of every segment are dropped.
+float ReachMargin(const float reach[6]) {
+    float size = 0.0f;
+    for (int32_t k = 0; k < 6; ++k) size = std::max(size, std::fabs(reach[k]));
+    return size * 1.0e-3f + 1.0e-3f;
+}
+
+// A box with a NaN or infinite end cannot bound anything.
+bool FiniteBox(const float box[6]) {
+    bool finite = true;
+    for (int32_t k = 0; k < 6; ++k) finite &= std::isfinite(box[k]);
+    return finite;
+}
+
 constexpr TestKind kPointTest{false, true};
 constexpr TestKind kNodeTestPass1{true, true};
 // The pass-2 node tests see through masks of the axis planes only.
@@ -357,6 +379,83 @@ LightObjRelTerms CalcLightObjRel(const ObjRecord& o, float ox, float oy, float o
             break;
     }
     return t;
+}
+
+// Where the node tests of ShadowWalk can accept object `o`: kinds without a
+// test never, spheres and ellipsoids anywhere (no box is checked), the other
+// kinds only at a point whose coordinates they held to the object's box, on
+// a plane's own axis to the plane's position, for polygons to the box in
+// their own y orientation.
+NodeReachEntry NodeReachOf(const ObjRecord& o) {
+    NodeReachEntry e{};
+    auto bounded = [&e](float x0, float x1, float y0, float y1, float z0, float z1) {
+        e.Lo[0] = x0, e.Hi[0] = x1, e.Lo[1] = y0, e.Hi[1] = y1, e.Lo[2] = z0, e.Hi[2] = z1;
+        e.Reach = NodeReachBounded;
+    };
+    switch (o.Kind) {
+        case KindSphere:
+        case KindEllipsoid:
+            e.Reach = NodeReachAnywhere;
+            break;
+        case KindPlaneY:
+        case KindDiscY:
+            bounded(o.MinX, o.MaxX, o.PosY, o.PosY, o.MinZ, o.MaxZ);
+            break;
+        case KindPlaneX:
+        case KindDiscX:
+            bounded(o.PosX, o.PosX, o.MinY, o.MaxY, o.MinZ, o.MaxZ);
+            break;
+        case KindPlaneZ:
+        case KindDiscZ:
+            bounded(o.MinX, o.MaxX, o.MinY, o.MaxY, o.PosZ, o.PosZ);
+            break;
+        case KindCylinderZ:
+        case KindCylinderY:
+        case KindCylinderX:
+            bounded(o.MinX, o.MaxX, o.MinY, o.MaxY, o.MinZ, o.MaxZ);
+            break;
+        case KindTriangle:
+        case KindDiagonal:
+            bounded(o.MinX, o.MaxX, -o.MaxY, -o.MinY, o.MinZ, o.MaxZ);
+            break;
+        default:
+            e.Reach = NodeReachNever;
+            break;
+    }
+    return e;
+}
+
+NodeCandidateFilter::NodeCandidateFilter(const float reach[6]) : bounded_(FiniteBox(reach)) {
+    const float margin = ReachMargin(reach);
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        lo_[axis] = reach[2 * axis] - margin;
+        hi_[axis] = reach[2 * axis + 1] + margin;
+    }
+}
+
+void TakeNodeReach() {
+    for (int32_t c = 0; c < MaxObjects; ++c) NodeReach.Entries[c] = NodeReachOf(Scene.ObjTable[c]);
+    NodeReach.Valid = 1;
+}
+
+void DropNodeReach() {
+    NodeReach.Valid = 0;
+}
+
+void ResetNodeReachState() {
+    std::memset(&NodeReach, 0, sizeof NodeReach);
+}
+
+int32_t SelectNodeCandidates(const int32_t* list, int32_t count, const float reach[6],
+                             int32_t* out) {
+    const NodeCandidateFilter filter(reach);
+    int32_t kept = 0;
+    for (int32_t p = 0; p < count; ++p) {
+        const int32_t c = list[p];
+        if (static_cast<uint32_t>(c) >= static_cast<uint32_t>(MaxObjects)) continue;
+        if (filter.Keeps(c)) out[kept++] = c;
+    }
+    return kept;
 }
 
 int32_t RayShadowTexelTest(int32_t candidate, int32_t position, float qx, float qy, float qz,

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "SceneState.h"
 #include "SceneTables.h"
 #include "raypreselect.h"
 
@@ -58,6 +59,66 @@ void RayMirrAreaShadowTestPass1(int32_t count, int32_t light, int32_t node, int3
                                 int32_t receiver, const int32_t* list, ShadowFilter& filter);
 void RayMirrAreaShadowTest(int32_t count, int32_t light, int32_t node, int32_t& code,
                            int32_t receiver, const int32_t* list, ShadowFilter& filter);
+// Where the node tests can find each object occluding, for
+// SelectNodeCandidates: taken once while no object moves (for the length of a
+// render pass), so that the selection reads a small table instead of the
+// object records. Valid 0: the selection reads the records themselves.
+struct NodeReachEntry {
+    float Lo[3], Hi[3];  // x, y, z in the rays' coordinates
+    int32_t Reach;       // NodeReachNever, NodeReachBounded or NodeReachAnywhere
+};
+inline constexpr int32_t NodeReachNever = 0;
+inline constexpr int32_t NodeReachBounded = 1;
+inline constexpr int32_t NodeReachAnywhere = 2;
+
+struct NodeReachState {
+    NodeReachEntry Entries[MaxObjects];
+    int32_t Valid;
+};
+
+extern NodeReachState NodeReach;
+
+// Fills NodeReach from the object table and marks it valid; the render passes
+// call it at their start and DropNodeReach at their end.
+void TakeNodeReach();
+void DropNodeReach();
+void ResetNodeReachState();
+
+// Where node tests can find object `o` occluding (the entry TakeNodeReach
+// stores for it).
+NodeReachEntry NodeReachOf(const ObjRecord& o);
+
+// The test of SelectNodeCandidates one candidate at a time, for a caller that
+// builds its candidate list in the same loop.
+class NodeCandidateFilter {
+  public:
+    explicit NodeCandidateFilter(const float reach[6]);
+    // c must be an object number (0 <= c < MaxObjects).
+    bool Keeps(int32_t c) const {
+        return Keeps(NodeReach.Valid != 0 ? NodeReach.Entries[c] : NodeReachOf(Scene.ObjTable[c]));
+    }
+    bool Keeps(const NodeReachEntry& e) const {
+        if (e.Reach != NodeReachBounded) return e.Reach == NodeReachAnywhere;
+        if (!bounded_) return true;
+        for (int32_t axis = 0; axis < 3; ++axis) {
+            if (e.Lo[axis] > hi_[axis] || e.Hi[axis] < lo_[axis]) return false;
+        }
+        return true;
+    }
+
+  private:
+    float lo_[3], hi_[3];  // the reach grown by the rounding margin
+    bool bounded_;         // false: the reach has a NaN or infinite end
+};
+
+// The candidates of `list` that a node test can find occluding on a segment
+// whose ends both lie in `reach` (min x, max x, min y, max y, min z, max z in
+// the rays' coordinates), copied to `out` in list order; returns their
+// number. A candidate left out misses every such test, so a node walk over
+// `out` finds the same occluders in the same order as one over `list`.
+int32_t SelectNodeCandidates(const int32_t* list, int32_t count, const float reach[6],
+                             int32_t* out);
+
 // Radiosity sample, from the light position; no marks.
 void RayRadioShadowTest(int32_t count, int32_t light, int32_t& code, const int32_t* list,
                         ShadowFilter& filter);

@@ -208,6 +208,47 @@ void BM_AreaLightNodeLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_AreaLightNodeLoop)->Args({16, 0})->Args({16, 4})->Args({64, 4})->Args({256, 4});
 
+// range(0) nodes of the same light; range(1) triangles and as many quads on
+// the line's list, all off the segments from the hit to the nodes, as most
+// of a scene's candidates are: the walks only need to skip them.
+void BM_AreaLightNodeLoopBeside(benchmark::State& state) {
+    ResetWorld();
+    const int32_t floor = Floor();
+    const int32_t light = AddLightAbove(0, 7);
+    LightRecord& l = Scene.LightTable[light];
+    l.AreaNodeLimit = static_cast<int32_t>(state.range(0));
+    l.AreaSizeX = l.AreaSizeZ = 4.0f;
+    l.NodeShadeOnce = 1;
+    SetAreaLightData();
+    Preselect.ObjLightList[floor][0] = light;
+    Preselect.ObjLightCount[floor] = 1;
+    const int32_t casters = static_cast<int32_t>(state.range(1));
+    int32_t count = 0;
+    auto add = [&](int32_t c) {
+        RenderPass.LineShaList[0][light][count++] = c;
+        Preselect.ShadowPairFlags[floor][c] = 1;
+        Preselect.LightObjLineRange[light][c] = {0, kWidth, 0, kHeight};
+    };
+    for (int32_t k = 0; k < casters; ++k) {
+        const float x = 30.0f + static_cast<float>(k % 10) * 5.0f;
+        const float z = static_cast<float>(k / 10) * 5.0f - 20.0f;
+        const Point3 tri[3] = {{x, 5, z}, {x + 2, 5, z}, {x + 1, 6, z + 2}};
+        add(AddTriangleObject(Scene, KindTriangle, 0, 0, 1, 1, tri, -1));
+        const Point3 quad[4] = {{-x, 5, z}, {-x - 2, 5, z}, {-x - 2, 6, z + 2}, {-x, 6, z + 2}};
+        add(AddQuadObject(Scene, KindQuad, 0, 0, 1, 1, quad, -1));
+    }
+    RenderPass.LineShaCount[0][light] = count;
+    uint8_t row[MaxObjects] = {};
+    RenderPass.ShaLineRow = row;
+    for (auto _ : state) {
+        RayCalcHitLightsPass1(0, 0);
+        benchmark::DoNotOptimize(HitLight.LightSum[0]);
+    }
+    state.counters["nodes"] = static_cast<double>(l.NodeCount);
+    state.SetItemsProcessed(state.iterations() * l.NodeCount);
+}
+BENCHMARK(BM_AreaLightNodeLoopBeside)->Args({16, 90})->Args({64, 90});
+
 void BM_SetAreaLightData(benchmark::State& state) {
     ResetWorld();
     for (int32_t i = 0; i < MaxLights; ++i) {

@@ -194,7 +194,9 @@ BENCHMARK(BM_ReflectedRay)->DenseRange(0, 9)->Unit(benchmark::kMicrosecond);
 
 // --- Whole passes over a scene ---------------------------------------------
 
-enum SceneId : int64_t { FixtureScene = 0, DemoScene = 1 };
+// The demo scene with area lights loads with arealightmaxnodes 9999, as a
+// start without the launcher (the scene reader limits the lights' nodes by it).
+enum SceneId : int64_t { FixtureScene = 0, DemoScene = 1, AreaDemoScene = 2 };
 
 bool DemoBuilt() {
     return std::filesystem::exists(std::string(TESSARION_RUN_DIR) + "/scn/demo/demo.lws") &&
@@ -230,11 +232,12 @@ bool LoadBenchScene(int64_t id) {
     if (l.previousFolder.empty()) l.previousFolder = tnfs::WorkingFolder();
     tnfs::SetWorkingFolder(l.previousFolder);
     l.id = -1;
-    if (id == DemoScene) {
+    if (id != FixtureScene) {
         if (!DemoBuilt()) return false;
         tnfs::SetWorkingFolder(TESSARION_RUN_DIR);
         Config.scene = "scn\\demo\\demo.lws";
         ReadSceneConfig();
+        if (id == AreaDemoScene) Config.arealightmaxnodes = 9999;
     } else {
         l.folder = std::make_unique<TempFolder>();
         l.folder->WriteHostFile("scn/bench/bench.lws", tracefix::GalleryScene());
@@ -261,7 +264,7 @@ bool LoadBenchScene(int64_t id) {
         const float scale = static_cast<float>(Scene.LightCount);
         light.ColorR *= scale, light.ColorG *= scale, light.ColorB *= scale;
     }
-    if (id == DemoScene && OpenRayPool()) SetupTextureTable(0, RayPoolSource());
+    if (id != FixtureScene && OpenRayPool()) SetupTextureTable(0, RayPoolSource());
     SetupColorRamps();
     SetupViewPyramid(static_cast<float>(Config.zoomfaktor) * 0.01f);
     l.id = id;
@@ -345,6 +348,25 @@ void BM_RenderFrame(benchmark::State& state) {
     for (auto _ : state) RenderFrame(RequestFor(frame));
 }
 
+// Pass 1 of the demo scene with its area lights on at frame range(0), from
+// the stretch a short run of the demo covers: the node shadow tests dominate.
+void BM_RenderPass1AreaLights(benchmark::State& state) {
+    if (!LoadBenchScene(AreaDemoScene)) {
+        state.SkipWithError("the demo scene is not built");
+        return;
+    }
+    const auto frame = static_cast<int32_t>(state.range(0));
+    RenderFrame(RequestFor(frame));
+    state.SetLabel("demo scene, area lights, frame " + std::to_string(frame));
+    int64_t rays = 0;
+    for (auto _ : state) {
+        RenderPass.TracedRayCount = 0;
+        Pass1();
+        rays = RenderPass.TracedRayCount;
+    }
+    CountRays(state, rays);
+}
+
 void SceneShots(benchmark::internal::Benchmark* b) {
     for (int64_t scene : {FixtureScene, DemoScene}) {
         for (int64_t shot = 0; shot < 3; ++shot) b->Args({scene, shot});
@@ -354,5 +376,12 @@ void SceneShots(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_RenderPass1)->Apply(SceneShots);
 BENCHMARK(BM_RenderPass2)->Apply(SceneShots);
 BENCHMARK(BM_RenderFrame)->Apply(SceneShots);
+BENCHMARK(BM_RenderPass1AreaLights)
+    ->ArgName("frame")
+    ->Arg(0)
+    ->Arg(150)
+    ->Arg(250)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

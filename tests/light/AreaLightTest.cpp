@@ -2,8 +2,10 @@
 // hollow and procedural cubes, colour weighting) and the node loops of the
 // hit lighting.
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <vector>
 
 #include "LightFixture.h"
 
@@ -306,6 +308,46 @@ TEST_F(NodeLoopTest, ShadowedNodeDropsOutAndMarksTheRecord) {
     Record()[SampleLightBits] = 0;
     RayCalcHitLightsPass1(11, 0);
     EXPECT_EQ(Record()[SampleLightBits], 0);
+}
+
+TEST_F(NodeLoopTest, WalksSkipCandidatesOutOfReachAndKeepTheListOrder) {
+    Node(0, {0, 0, 0}, 1000.0f);   // its segment crosses the sphere
+    Node(1, {4, 0, -6}, 1000.0f);  // (4, -8, 0): clear
+    Scene.LightTable[light_].NodeShadeOnce = 1;
+    // Ahead of the sphere: triangles and a plane beyond the light's side of
+    // the floor, and a quad, a kind without a shadow test, on the segment.
+    std::vector<int32_t> list;
+    for (int32_t k = 0; k < 6; ++k) {
+        const float x = 30.0f + 4.0f * static_cast<float>(k);
+        list.push_back(TriangleFile({x, 4, 0}, {x + 2, 4, 0}, {x + 1, 4, 2}));
+    }
+    list.push_back(Plane(KindPlaneY, {20, 30, -4, -4, 0, 6}, {0, 1, 0}));
+    const Point3 square[4] = {{-1, 2, 2}, {1, 2, 2}, {1, 2, 4}, {-1, 2, 4}};
+    list.push_back(AddQuadObject(Scene, KindQuad, 0, 0, 1, 1, square, -1));
+    const int32_t caster = SphereFile({0, 4, 3}, 1);
+    list.push_back(caster);
+    const auto count = static_cast<int32_t>(list.size());
+    for (int32_t k = 0; k < count; ++k) {
+        RenderPass.LineShaList[0][light_][k] = list[k];
+        Preselect.ShadowPairFlags[floor_][list[k]] = 1;
+        Preselect.LightObjLineRange[light_][list[k]] = {0, 10, 0, kHeight};
+    }
+    RenderPass.LineShaCount[0][light_] = count;
+    RayCalcHitLightsPass1(5, 0);
+    EXPECT_EQ(HitLight.ShaNearCount, 1);
+    EXPECT_EQ(HitLight.ShaNearList[0], caster);
+    // The whole list ends as a walk over it would leave it: the occluder in
+    // front, the others in their order.
+    ASSERT_EQ(HitLight.ShaCandCount, count);
+    std::rotate(list.begin(), list.end() - 1, list.end());
+    for (int32_t k = 0; k < count; ++k) EXPECT_EQ(HitLight.ShaCandList[k], list[k]) << k;
+    const float expected = 1000.0f * (1.0f - 80.0f / 400.0f) * Shade(-8, 4);
+    EXPECT_NEAR(HitLight.LightSum[0], expected, expected * 1e-4f);
+    for (int32_t k = 1; k < count; ++k) {
+        EXPECT_EQ(Preselect.ShadowPairFlags[floor_][list[k]], 1) << k;
+        EXPECT_EQ(lineRow_[list[k]], 0) << k;
+    }
+    EXPECT_EQ(Preselect.ShadowPairFlags[floor_][caster], 1 | 2);
 }
 
 TEST_F(NodeLoopTest, NodeGroupsFilterCandidatesByBox) {

@@ -3,7 +3,11 @@
 // origin, and a caster either sits on that segment or on the wrong side of
 // the y flip.
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
 
 #include "LightFixture.h"
@@ -324,6 +328,119 @@ TEST_F(ShadowKindTest, KindsWithoutAShadowNeverOcclude) {
         EXPECT_EQ(code, ShadowCodeClear) << kind;
         EXPECT_EQ(filter.G, 1.0f);
     }
+}
+
+// The node walks of one hit take only the candidates SelectNodeCandidates
+// keeps for the box around the hit and the nodes. Casters of every kind lie
+// in, around and against the faces of that box (a 0.5 grid, so many boxes
+// touch it); whichever of them a node test finds occluding on a segment with
+// both ends in the box must be among those kept.
+TEST_F(ShadowKindTest, NodeCandidatesKeepEveryOccluderInTheirReach) {
+    const float reach[6] = {0, 8, -8, 0, 0, 8};  // light space
+    std::mt19937 random(12345);
+    auto grid = [&random](float lo, float hi) {
+        const int32_t steps = static_cast<int32_t>((hi - lo) * 2.0f);
+        return lo + 0.5f * static_cast<float>(std::uniform_int_distribution<>(0, steps)(random));
+    };
+    const int32_t light = Light({0, 0, 0}, 1000.0f);
+    std::map<int32_t, int32_t> kindOf;
+    std::vector<int32_t> casters;
+    for (int32_t round = 0; round < 12; ++round) {
+        for (int32_t kind : {KindSphere, KindPlaneY, KindPlaneX, KindPlaneZ, KindCylinderZ,
+                             KindCylinderY, KindCylinderX, KindEllipsoid, KindDiscY, KindDiscX,
+                             KindDiscZ, KindTriangle, KindDiagonal, KindQuad}) {
+            // Centre in light space, half extent e, radius r.
+            const float x = grid(-2, 10), y = grid(-10, 2), z = grid(-2, 10);
+            const float e = grid(0.5f, 2), r = e * 0.5f;
+            const Point3 tilted[4] = {{x - e, -y - r, z - e},
+                                      {x + e, -y - r, z - e},
+                                      {x + e, -y + r, z + e},
+                                      {x - e, -y + r, z + e}};
+            int32_t c = -1;
+            switch (kind) {
+                case KindSphere:
+                    c = SphereFile({x, -y, z}, r);
+                    break;
+                case KindEllipsoid:
+                    c = AddEllipsoidObject(Scene, {x, -y, z}, {0, 0, 0}, e, {1, 0.5f, 1}, 0,
+                                           KindEllipsoid, 0, 1, {2 * e, e, 2 * e});
+                    break;
+                case KindPlaneY:
+                case KindDiscY:
+                    c = Plane(kind, {x - e, x + e, y, y, z - e, z + e}, {0, 1, 0});
+                    break;
+                case KindPlaneX:
+                case KindDiscX:
+                    c = Plane(kind, {x, x, y - e, y + e, z - e, z + e}, {1, 0, 0});
+                    break;
+                case KindPlaneZ:
+                case KindDiscZ:
+                    c = Plane(kind, {x - e, x + e, y - e, y + e, z, z}, {0, 0, -1});
+                    break;
+                case KindCylinderZ:
+                    c = Cylinder(kind, {x, -y, z}, r, {x - r, x + r, y - r, y + r, z - e, z + e});
+                    break;
+                case KindCylinderY:
+                    c = Cylinder(kind, {x, y, z}, r, {x - r, x + r, y - e, y + e, z - r, z + r});
+                    break;
+                case KindCylinderX:
+                    c = Cylinder(kind, {x, -y, z}, r, {x - e, x + e, y - r, y + r, z - r, z + r});
+                    break;
+                case KindTriangle:
+                    c = TriangleFile({x - e, -y - r, z - e}, {x + e, -y, z - e},
+                                     {x, -y + r, z + e});
+                    break;
+                case KindDiagonal:
+                    c = AddCornerPrimitive(Scene, KindDiagonal, 0, 0, 1, 1, tilted);
+                    break;
+                default:
+                    c = AddQuadObject(Scene, KindQuad, 0, 0, 1, 1, tilted, -1);
+                    break;
+            }
+            ASSERT_GE(c, 0);
+            if (kind >= KindDiscY && kind <= KindDiscZ) {
+                ObjRecord& o = Scene.ObjTable[c];
+                o.CutNormX = o.CutNormY = o.CutNormZ = 1.0e6f;  // the whole plane piece
+                o.CutDist = 1.0f;
+            }
+            kindOf[c] = kind;
+            casters.push_back(c);
+        }
+    }
+    const auto count = static_cast<int32_t>(casters.size());
+    int32_t kept[MaxObjects];
+    const int32_t keptCount = SelectNodeCandidates(casters.data(), count, reach, kept);
+    const std::set<int32_t> keptSet(kept, kept + keptCount);
+    // The render passes select from the reach table instead of the records:
+    // the same candidates in the same order.
+    TakeNodeReach();
+    int32_t keptByTable[MaxObjects];
+    ASSERT_EQ(SelectNodeCandidates(casters.data(), count, reach, keptByTable), keptCount);
+    EXPECT_TRUE(std::equal(kept, kept + keptCount, keptByTable));
+    DropNodeReach();
+    std::map<int32_t, int32_t> hitsByKind;
+    LightRecord& l = Scene.LightTable[light];
+    for (int32_t segment = 0; segment < 3000; ++segment) {
+        const P3 node{grid(0, 8), grid(-8, 0), grid(0, 8)};
+        const P3 hit{grid(0, 8), grid(-8, 0), grid(0, 8)};
+        l.PosX = node.x, l.PosY = node.y, l.PosZ = node.z;
+        Aim(hit, node);
+        if (HitLight.LightDist2 == 0.0f) continue;
+        for (int32_t c : casters) {
+            int32_t code = ShadowCodeClear;
+            ShadowFilter filter;
+            RayAreaShadowTest(1, light, 0, code, 0, &c, filter);
+            if (code != 0) continue;
+            ++hitsByKind[kindOf[c]];
+            EXPECT_TRUE(keptSet.count(c)) << "kind " << kindOf[c] << " caster " << c;
+        }
+    }
+    for (int32_t kind : {KindSphere, KindPlaneY, KindPlaneX, KindPlaneZ, KindCylinderZ,
+                         KindCylinderY, KindCylinderX, KindEllipsoid, KindDiscY, KindDiscX,
+                         KindDiscZ, KindTriangle, KindDiagonal}) {
+        EXPECT_GT(hitsByKind[kind], 0) << "no occluder of kind " << kind << " was met";
+    }
+    EXPECT_LT(keptCount, count * 3 / 4) << "too few dropped";
 }
 
 TEST_F(ShadowKindTest, EmptyListLeavesCodeAndFilter) {

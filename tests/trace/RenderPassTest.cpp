@@ -7,6 +7,7 @@
 
 #include "Config.h"
 #include "TraceFixture.h"
+#include "rayshadow_fkt.h"
 
 namespace {
 
@@ -373,6 +374,16 @@ TEST_F(PassTest, TracedSubBlocksAreMarkedForTheAntiAliasing) {
     }
     EXPECT_GT(marked, 20);
     EXPECT_EQ(marks[0], 0u) << "the wall's corner was filled, not traced";
+}
+
+// The node walks read the objects' reach from a table the passes take at
+// their start; a call after the pass, when objects may have moved, must
+// read the objects again.
+TEST_F(PassTest, PassesLeaveNoReachTableBehind) {
+    Pass1();
+    EXPECT_EQ(NodeReach.Valid, 0);
+    Pass2();
+    EXPECT_EQ(NodeReach.Valid, 0);
 }
 
 TEST_F(PassTest, PassesRefuseSizesTheBuffersDoNotHold) {
