@@ -170,8 +170,8 @@ bool EllipsoidOccludes(const ShadowRay& r, const ObjRecord& o, const LightObjRel
 // Kinds 15 and 16: the plane of PolyNorm, then the box in the polygons' own
 // y orientation. Point-light tests take only rays running along the normal's
 // back side; node tests take every crossing ahead of the node.
-bool PolygonPlaneOccludes(const ShadowRay& r, const ObjRecord& o, float nr, bool nodeTest,
-                          OccluderPoint& q) {
+[[gnu::always_inline]] inline bool PolygonPlaneOccludes(const ShadowRay& r, const ObjRecord& o,
+                                                        float nr, bool nodeTest, OccluderPoint& q) {
     const float nd = o.PolyNormX * r.dx + o.PolyNormY * r.dy + o.PolyNormZ * r.dz;
     if (nodeTest ? nd == 0.0f : nd >= 0.0f) return false;
     const float s = nr / nd;
@@ -496,9 +496,11 @@ void RayShadowTestPass1(int32_t count, int32_t light, int32_t& code, const int32
     const ObjLineRange* ranges = Preselect.LightObjLineRange[light];
     ShadowWalk<kPointTest>(
         LightRay(light), light, count, list, code, filter,
+        // One branch for the three conditions: most candidates fail one of
+        // them, and which one varies from pixel to pixel.
         [&](int32_t c) {
-            return pairs[c] != 0 && ranges[c].FirstColumn <= column &&
-                   column <= ranges[c].LastColumn;
+            return (pairs[c] != 0) & (ranges[c].FirstColumn <= column) &
+                   (column <= ranges[c].LastColumn);
         },
         [&](int32_t c) {
             Preselect.ShadowPairFlags[receiver][c] |= 2;
@@ -522,7 +524,7 @@ void RayMirrShadowTestPass1(int32_t count, int32_t light, int32_t& code, int32_t
     uint8_t* pairs = Preselect.ShadowPairFlags[receiver];
     ShadowWalk<kPointTest>(
         LightRay(light), light, count, list, code, filter,
-        [&](int32_t c) { return pairs[c] != 0 && mirrShaFlagsRow[c] != 0; },
+        [&](int32_t c) { return (pairs[c] != 0) & (mirrShaFlagsRow[c] != 0); },
         [&](int32_t c) { pairs[c] |= 4; });
 }
 
