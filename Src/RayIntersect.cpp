@@ -229,38 +229,38 @@ bool TestCylinder(const ObjRecord& obj, const CylinderTerms& k, const float* d, 
 
 // Does the ray leave `off` behind towards the plane? x and z planes take a
 // zero offset for primary rays (the eye on the plane sees it).
-bool ReachesPlane(int32_t base, float off, float dAxis, bool mirror) {
-    if (base == KindPlaneY) return off * dAxis < 0.0f;
-    if (mirror) return off * dAxis > 0.0f;
+template <int32_t kBase, bool kMirror>
+bool ReachesPlane(float off, float dAxis) {
+    if constexpr (kBase == KindPlaneY) return off * dAxis < 0.0f;
+    if constexpr (kMirror) return off * dAxis > 0.0f;
     return (off >= 0.0f && dAxis > 0.0f) || (off <= 0.0f && dAxis < 0.0f);
 }
 
-// Reflected rays see a plane only from the side its normal faces.
-bool FacesRay(const ObjRecord& obj, int32_t base, const float* d) {
-    if (base == KindPlaneY) return obj.NormalY * d[1] > 0.0f;
-    if (base == KindPlaneX) return obj.NormalX * d[0] > 0.0f;
-    return obj.NormalZ * d[2] > 0.0f;
-}
-
-bool TestPlane(const ObjRecord& obj, int32_t base, const PlaneTerms& p, const float* d,
-               const float* s, const Origin& o, bool mirror, Candidate& c) {
-    if (mirror && !FacesRay(obj, base, d)) return false;
-    float a, b;  // crossing offsets on the two in-plane axes
-    if (base == KindPlaneY) {
-        if (!ReachesPlane(base, p.off, d[1], mirror)) return false;
-        a = p.off * s[3], b = p.off * s[2];
-    } else if (base == KindPlaneX) {
-        if (!ReachesPlane(base, p.off, d[0], mirror)) return false;
-        a = p.off * s[0], b = p.off * s[1];
-    } else {
-        if (!ReachesPlane(base, p.off, d[2], mirror)) return false;
-        a = p.off * s[5], b = p.off * s[4];
+// The axis-plane test, one instance per plane axis and ray kind, so that the
+// per-candidate work holds no choice of axis. The in-plane axes and slopes
+// of each axis: y-plane x, z (slopes 3, 2); x-plane y, z (0, 1); z-plane
+// x, y (5, 4).
+template <int32_t kBase, bool kMirror>
+[[gnu::always_inline]] inline bool TestPlaneAs(const ObjRecord& obj, const float* d, const float* s,
+                                               const Origin& o, Candidate& c) {
+    constexpr int kAxis = kBase == KindPlaneY ? 1 : kBase == KindPlaneX ? 0 : 2;
+    constexpr int kSlopeA = kBase == KindPlaneY ? 3 : kBase == KindPlaneX ? 0 : 5;
+    constexpr int kSlopeB = kBase == KindPlaneY ? 2 : kBase == KindPlaneX ? 1 : 4;
+    // Reflected rays see a plane only from the side its normal faces.
+    if constexpr (kMirror) {
+        const float normal = kBase == KindPlaneY   ? obj.NormalY
+                             : kBase == KindPlaneX ? obj.NormalX
+                                                   : obj.NormalZ;
+        if (!(normal * d[kAxis] > 0.0f)) return false;
     }
+    const PlaneTerms p = kMirror ? PlaneFrom(obj, kBase, o) : PreparedPlane(obj, kBase);
+    if (!ReachesPlane<kBase, kMirror>(p.off, d[kAxis])) return false;
+    const float a = p.off * s[kSlopeA], b = p.off * s[kSlopeB];
     if (!Within(a, p.lowA, p.highA) || !Within(b, p.lowB, p.highB)) return false;
     c.d2 = p.off * p.off + a * a + b * b;
-    if (base == KindPlaneY) {
+    if constexpr (kBase == KindPlaneY) {
         c.x = o.x + a, c.y = obj.PosY, c.z = o.z + b;
-    } else if (base == KindPlaneX) {
+    } else if constexpr (kBase == KindPlaneX) {
         c.x = obj.PosX, c.y = o.y + a, c.z = o.z + b;
     } else {
         c.x = o.x + a, c.y = o.y + b, c.z = obj.PosZ;
@@ -361,16 +361,17 @@ bool TestCandidate(int32_t n, const Origin& o, float limit, Candidate& c) {
                 TestCylinder(obj, kMirror ? CylinderFrom(obj, o) : PreparedCylinder(obj), d, o, c);
             break;
         case KindPlaneY:
-        case KindPlaneX:
-        case KindPlaneZ:
         case KindDiscY:
-        case KindDiscX:
-        case KindDiscZ: {
-            const int32_t base = BaseKind[kind];
-            hit = TestPlane(obj, base, kMirror ? PlaneFrom(obj, base, o) : PreparedPlane(obj, base),
-                            d, s, o, kMirror, c);
+            hit = TestPlaneAs<KindPlaneY, kMirror>(obj, d, s, o, c);
             break;
-        }
+        case KindPlaneX:
+        case KindDiscX:
+            hit = TestPlaneAs<KindPlaneX, kMirror>(obj, d, s, o, c);
+            break;
+        case KindPlaneZ:
+        case KindDiscZ:
+            hit = TestPlaneAs<KindPlaneZ, kMirror>(obj, d, s, o, c);
+            break;
         case KindTriangle:
         case KindDiagonal:
             hit = TestPolygon(obj, kMirror ? PolygonFrom(obj, o) : PreparedPolygon(obj), d, o, c);

@@ -63,14 +63,6 @@ int32_t AngleCodeLookup(float a, float b) {
     return code;
 }
 
-int32_t RoundToInt(float value) {
-    return static_cast<int32_t>(std::lrint(value));
-}
-
-int32_t RoundToInt(double value) {
-    return static_cast<int32_t>(std::lrint(value));
-}
-
 void SetFpuRounding() {
     g_savedRounding = std::fegetround();
     std::fesetround(FE_TONEAREST);

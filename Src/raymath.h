@@ -4,7 +4,11 @@
 // frame, and block operations on 32-bit words.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 struct Vec3f {
     float x = 0.0f;
@@ -26,8 +30,24 @@ int32_t AngleCodeLookup(float a, float b);
 
 // Nearest integer, ties to even (the rounding of every "rounded" conversion).
 // A value outside the int32 range or NaN gives an unspecified int32, never a trap.
-int32_t RoundToInt(float value);
-int32_t RoundToInt(double value);
+// Inline because the hot loops of both render passes round several times per
+// pixel. On x86-64 the C library's lrint is this very conversion (in the
+// current rounding mode, 64-bit result), so the low 32 bits agree with it for
+// every input; elsewhere lrint itself is called.
+inline int32_t RoundToInt(float value) {
+#if defined(__x86_64__)
+    return static_cast<int32_t>(_mm_cvtss_si64(_mm_set_ss(value)));
+#else
+    return static_cast<int32_t>(std::lrint(value));
+#endif
+}
+inline int32_t RoundToInt(double value) {
+#if defined(__x86_64__)
+    return static_cast<int32_t>(_mm_cvtsd_si64(_mm_set_sd(value)));
+#else
+    return static_cast<int32_t>(std::lrint(value));
+#endif
+}
 
 // Saves the floating-point rounding mode and switches to round to nearest for
 // a frame; RestoreFpuControl brings the saved mode back.

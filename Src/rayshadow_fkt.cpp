@@ -170,8 +170,8 @@ bool EllipsoidOccludes(const ShadowRay& r, const ObjRecord& o, const LightObjRel
 // Kinds 15 and 16: the plane of PolyNorm, then the box in the polygons' own
 // y orientation. Point-light tests take only rays running along the normal's
 // back side; node tests take every crossing ahead of the node.
-bool PolygonPlaneOccludes(const ShadowRay& r, const ObjRecord& o, float nr, bool nodeTest,
-                          OccluderPoint& q) {
+[[gnu::always_inline]] inline bool PolygonPlaneOccludes(const ShadowRay& r, const ObjRecord& o,
+                                                        float nr, bool nodeTest, OccluderPoint& q) {
     const float nd = o.PolyNormX * r.dx + o.PolyNormY * r.dy + o.PolyNormZ * r.dz;
     if (nodeTest ? nd == 0.0f : nd >= 0.0f) return false;
     const float s = nr / nd;
@@ -215,10 +215,16 @@ struct TestKind {
     bool triangleMask;  // kind 15 with ShaRayFlag is transparent too
 };
 
-template <typename Filter, typename Mark>
-void ShadowWalk(const TestKind& kind, const ShadowRay& ray, int32_t light, int32_t count,
-                const int32_t* list, int32_t& code, ShadowFilter& filter, Filter&& accept,
-                Mark&& mark) {
+constexpr TestKind kPointTest{false, true};
+constexpr TestKind kNodeTestPass1{true, true};
+// The pass-2 node tests see through masks of the axis planes only.
+constexpr TestKind kNodeTestPass2{true, false};
+
+// One instance per test kind: the walk runs per lit pixel, and the choices
+// of the kind must not be made per candidate.
+template <TestKind kind, typename Filter, typename Mark>
+void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count, const int32_t* list,
+                int32_t& code, ShadowFilter& filter, Filter&& accept, Mark&& mark) {
     const LightObjRelTerms* rel = Preselect.LightObjRel[light];
     for (int32_t p = 0; p < count; ++p) {
         const int32_t c = list[p];
@@ -325,11 +331,6 @@ bool FiniteBox(const float box[6]) {
     for (int32_t k = 0; k < 6; ++k) finite &= std::isfinite(box[k]);
     return finite;
 }
-
-constexpr TestKind kPointTest{false, true};
-constexpr TestKind kNodeTestPass1{true, true};
-// The pass-2 node tests see through masks of the axis planes only.
-constexpr TestKind kNodeTestPass2{true, false};
 
 bool ValidLight(int32_t light) {
     return light >= 0 && light < MaxLights;
@@ -493,11 +494,13 @@ void RayShadowTestPass1(int32_t count, int32_t light, int32_t& code, const int32
     if (count <= 0 || !ValidLight(light) || !ValidObject(receiver)) return;
     const uint8_t* pairs = Preselect.ShadowPairFlags[receiver];
     const ObjLineRange* ranges = Preselect.LightObjLineRange[light];
-    ShadowWalk(
-        kPointTest, LightRay(light), light, count, list, code, filter,
+    ShadowWalk<kPointTest>(
+        LightRay(light), light, count, list, code, filter,
+        // One branch for the three conditions: most candidates fail one of
+        // them, and which one varies from pixel to pixel.
         [&](int32_t c) {
-            return pairs[c] != 0 && ranges[c].FirstColumn <= column &&
-                   column <= ranges[c].LastColumn;
+            return (pairs[c] != 0) & (ranges[c].FirstColumn <= column) &
+                   (column <= ranges[c].LastColumn);
         },
         [&](int32_t c) {
             Preselect.ShadowPairFlags[receiver][c] |= 2;
@@ -509,8 +512,8 @@ void RayShadowTest(int32_t count, int32_t light, int32_t& code, int32_t receiver
                    const int32_t* shaFlagsRow, const int32_t* list, ShadowFilter& filter) {
     if (count <= 0 || !ValidLight(light) || !ValidObject(receiver)) return;
     const uint8_t* pairs = Preselect.ShadowPairFlags[receiver];
-    ShadowWalk(
-        kPointTest, LightRay(light), light, count, list, code, filter,
+    ShadowWalk<kPointTest>(
+        LightRay(light), light, count, list, code, filter,
         [&](int32_t c) { return (pairs[c] & 2) != 0 && shaFlagsRow[c] != 0; }, kNoMark);
 }
 
@@ -519,9 +522,9 @@ void RayMirrShadowTestPass1(int32_t count, int32_t light, int32_t& code, int32_t
                             ShadowFilter& filter) {
     if (count <= 0 || !ValidLight(light) || !ValidObject(receiver)) return;
     uint8_t* pairs = Preselect.ShadowPairFlags[receiver];
-    ShadowWalk(
-        kPointTest, LightRay(light), light, count, list, code, filter,
-        [&](int32_t c) { return pairs[c] != 0 && mirrShaFlagsRow[c] != 0; },
+    ShadowWalk<kPointTest>(
+        LightRay(light), light, count, list, code, filter,
+        [&](int32_t c) { return (pairs[c] != 0) & (mirrShaFlagsRow[c] != 0); },
         [&](int32_t c) { pairs[c] |= 4; });
 }
 
@@ -529,8 +532,8 @@ void RayMirrShadowTest(int32_t count, int32_t light, int32_t& code, int32_t rece
                        const int32_t* mirrShaFlagsRow, const int32_t* list, ShadowFilter& filter) {
     if (count <= 0 || !ValidLight(light) || !ValidObject(receiver)) return;
     const uint8_t* pairs = Preselect.ShadowPairFlags[receiver];
-    ShadowWalk(
-        kPointTest, LightRay(light), light, count, list, code, filter,
+    ShadowWalk<kPointTest>(
+        LightRay(light), light, count, list, code, filter,
         [&](int32_t c) { return (pairs[c] & 4) != 0 && mirrShaFlagsRow[c] != 0; }, kNoMark);
 }
 
@@ -539,37 +542,37 @@ void RayAreaShadowTestPass1(int32_t count, int32_t light, int32_t node, int32_t&
                             ShadowFilter& filter) {
     if (count <= 0 || !ValidLight(light) || !ValidNode(node) || !ValidObject(receiver)) return;
     uint8_t* pairs = Preselect.ShadowPairFlags[receiver];
-    ShadowWalk(kNodeTestPass1, NodeRay(light, node), light, count, list, code, filter, kAll,
-               [&](int32_t c) {
-                   pairs[c] |= 2;
-                   if (lineRow) lineRow[c] = 1;
-               });
+    ShadowWalk<kNodeTestPass1>(NodeRay(light, node), light, count, list, code, filter, kAll,
+                               [&](int32_t c) {
+                                   pairs[c] |= 2;
+                                   if (lineRow) lineRow[c] = 1;
+                               });
 }
 
 void RayAreaShadowTest(int32_t count, int32_t light, int32_t node, int32_t& code, int32_t receiver,
                        const int32_t* list, ShadowFilter& filter) {
     if (count <= 0 || !ValidLight(light) || !ValidNode(node) || !ValidObject(receiver)) return;
-    ShadowWalk(kNodeTestPass2, NodeRay(light, node), light, count, list, code, filter, kAll,
-               kNoMark);
+    ShadowWalk<kNodeTestPass2>(NodeRay(light, node), light, count, list, code, filter, kAll,
+                               kNoMark);
 }
 
 void RayMirrAreaShadowTestPass1(int32_t count, int32_t light, int32_t node, int32_t& code,
                                 int32_t receiver, const int32_t* list, ShadowFilter& filter) {
     if (count <= 0 || !ValidLight(light) || !ValidNode(node) || !ValidObject(receiver)) return;
     uint8_t* pairs = Preselect.ShadowPairFlags[receiver];
-    ShadowWalk(kNodeTestPass1, NodeRay(light, node), light, count, list, code, filter, kAll,
-               [&](int32_t c) { pairs[c] |= 4; });
+    ShadowWalk<kNodeTestPass1>(NodeRay(light, node), light, count, list, code, filter, kAll,
+                               [&](int32_t c) { pairs[c] |= 4; });
 }
 
 void RayMirrAreaShadowTest(int32_t count, int32_t light, int32_t node, int32_t& code,
                            int32_t receiver, const int32_t* list, ShadowFilter& filter) {
     if (count <= 0 || !ValidLight(light) || !ValidNode(node) || !ValidObject(receiver)) return;
-    ShadowWalk(kNodeTestPass2, NodeRay(light, node), light, count, list, code, filter, kAll,
-               kNoMark);
+    ShadowWalk<kNodeTestPass2>(NodeRay(light, node), light, count, list, code, filter, kAll,
+                               kNoMark);
 }
 
 void RayRadioShadowTest(int32_t count, int32_t light, int32_t& code, const int32_t* list,
                         ShadowFilter& filter) {
     if (count <= 0 || !ValidLight(light)) return;
-    ShadowWalk(kPointTest, LightRay(light), light, count, list, code, filter, kAll, kNoMark);
+    ShadowWalk<kPointTest>(LightRay(light), light, count, list, code, filter, kAll, kNoMark);
 }

@@ -173,6 +173,52 @@ BENCHMARK(BM_ShadowTestByKind)
     ->ArgNames({"kind", "occludes"})
     ->ArgsProduct({{KindSphere, KindPlaneY, KindCylinderZ, KindEllipsoid, KindTriangle}, {0, 1}});
 
+// The pass-1 point-light walk of one grid pixel over a line list of 64
+// triangles beside the segment, of which range(0) in 64 pass the pixel's
+// filters (pair flag, column range) in a scattered pattern: the walk's cost
+// when most candidates are filtered out, as on the demo's lines.
+void BM_ShadowTestPass1Filtered(benchmark::State& state) {
+    ResetWorld();
+    const int32_t light = AddLight(Scene, {0, -10, 0}, {1, 1, 1}, 100, 1, 0, -1, 0, 0, false);
+    const int32_t receiver =
+        AddSphereObject(Scene, {0, 0, 0}, {0, 0, 0}, 1, 0, KindSphere, 0, 1, 0);
+    constexpr int32_t kCasters = 64;
+    const int32_t column = 100;
+    const int64_t passing = state.range(0);
+    std::vector<int32_t> list;
+    const LightRecord& l = Scene.LightTable[light];
+    for (int32_t i = 0; i < kCasters; ++i) {
+        const float x = 10.0f + static_cast<float>(i);
+        const Point3 c[3] = {{x, 5, -2}, {x + 0.5f, 5, -2}, {x, 5, 3}};
+        const int32_t caster = AddTriangleObject(Scene, KindTriangle, 0, 0, 1, 1, c, -1);
+        list.push_back(caster);
+        Preselect.LightObjRel[light][caster] =
+            CalcLightObjRel(Scene.ObjTable[caster], l.PosX, l.PosY, l.PosZ);
+        // A scattered choice: which candidate passes varies along the list,
+        // and those that fail do so on different conditions.
+        const bool pass = (i * 37 % kCasters) < passing;
+        const int32_t failOn = i % 3;
+        Preselect.ShadowPairFlags[receiver][caster] = pass || failOn != 0 ? 1 : 0;
+        ObjLineRange& range = Preselect.LightObjLineRange[light][caster];
+        range.FirstColumn = pass || failOn != 1 ? 0 : column + 1;
+        range.LastColumn = pass || failOn != 2 ? 639 : column - 1;
+        range.FirstRow = 0, range.LastRow = 479;
+    }
+    RayVars.HitObj = receiver;
+    HitLightState& h = HitLight;
+    h.LightVecX = 0.0f, h.LightVecY = -10.0f, h.LightVecZ = 0.0f;
+    h.LightDist2 = 100.0f;
+    h.LightInvDist = 0.1f;
+    for (auto _ : state) {
+        int32_t code = ShadowCodeClear;
+        ShadowFilter filter;
+        RayShadowTestPass1(kCasters, light, code, list.data(), nullptr, column, filter);
+        benchmark::DoNotOptimize(code);
+    }
+    state.SetItemsProcessed(state.iterations() * kCasters);
+}
+BENCHMARK(BM_ShadowTestPass1Filtered)->ArgName("passing")->Arg(8)->Arg(32)->Arg(64);
+
 // --- Area-light node loops ------------------------------------------------------
 
 // range(0) nodes of a 4 x 4 m area light above the floor; range(1) casters
