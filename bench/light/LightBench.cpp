@@ -221,19 +221,31 @@ BENCHMARK(BM_ShadowTestPass1Filtered)->ArgName("passing")->Arg(8)->Arg(32)->Arg(
 
 // --- Area-light node loops ------------------------------------------------------
 
-// range(0) nodes of a 4 x 4 m area light above the floor; range(1) casters
-// on the line's list (they miss).
-void BM_AreaLightNodeLoop(benchmark::State& state) {
+// A fresh world with the floor lit only by a 4 x 4 m area light of `nodes`
+// nodes above it.
+struct AreaLitFloor {
+    int32_t floor;
+    int32_t light;
+};
+AreaLitFloor AreaLightOverFloor(int64_t nodes) {
     ResetWorld();
     const int32_t floor = Floor();
     const int32_t light = AddLightAbove(0, 7);
     LightRecord& l = Scene.LightTable[light];
-    l.AreaNodeLimit = static_cast<int32_t>(state.range(0));
+    l.AreaNodeLimit = static_cast<int32_t>(nodes);
     l.AreaSizeX = l.AreaSizeZ = 4.0f;
     l.NodeShadeOnce = 1;
     SetAreaLightData();
     Preselect.ObjLightList[floor][0] = light;
     Preselect.ObjLightCount[floor] = 1;
+    return {floor, light};
+}
+
+// range(0) nodes of a 4 x 4 m area light above the floor; range(1) casters
+// on the line's list (they miss).
+void BM_AreaLightNodeLoop(benchmark::State& state) {
+    const auto [floor, light] = AreaLightOverFloor(state.range(0));
+    const LightRecord& l = Scene.LightTable[light];
     const int32_t casters = static_cast<int32_t>(state.range(1));
     for (int32_t k = 0; k < casters; ++k) {
         const int32_t c =
@@ -258,16 +270,8 @@ BENCHMARK(BM_AreaLightNodeLoop)->Args({16, 0})->Args({16, 4})->Args({64, 4})->Ar
 // the line's list, all off the segments from the hit to the nodes, as most
 // of a scene's candidates are: the walks only need to skip them.
 void BM_AreaLightNodeLoopBeside(benchmark::State& state) {
-    ResetWorld();
-    const int32_t floor = Floor();
-    const int32_t light = AddLightAbove(0, 7);
-    LightRecord& l = Scene.LightTable[light];
-    l.AreaNodeLimit = static_cast<int32_t>(state.range(0));
-    l.AreaSizeX = l.AreaSizeZ = 4.0f;
-    l.NodeShadeOnce = 1;
-    SetAreaLightData();
-    Preselect.ObjLightList[floor][0] = light;
-    Preselect.ObjLightCount[floor] = 1;
+    const auto [floor, light] = AreaLightOverFloor(state.range(0));
+    const LightRecord& l = Scene.LightTable[light];
     const int32_t casters = static_cast<int32_t>(state.range(1));
     int32_t count = 0;
     auto add = [&](int32_t c) {
