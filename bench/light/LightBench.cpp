@@ -241,11 +241,25 @@ AreaLitFloor AreaLightOverFloor(int64_t nodes) {
     return {floor, light};
 }
 
+// Lights the floor's first sample through the light's `candidates` line
+// candidates, once per iteration; items are the light's nodes.
+void RunNodeLoop(benchmark::State& state, int32_t light, int32_t candidates) {
+    RenderPass.LineShaCount[0][light] = candidates;
+    uint8_t row[MaxObjects] = {};
+    RenderPass.ShaLineRow = row;
+    for (auto _ : state) {
+        RayCalcHitLightsPass1(0, 0);
+        benchmark::DoNotOptimize(HitLight.LightSum[0]);
+    }
+    const int32_t nodes = Scene.LightTable[light].NodeCount;
+    state.counters["nodes"] = static_cast<double>(nodes);
+    state.SetItemsProcessed(state.iterations() * nodes);
+}
+
 // range(0) nodes of a 4 x 4 m area light above the floor; range(1) casters
 // on the line's list (they miss).
 void BM_AreaLightNodeLoop(benchmark::State& state) {
     const auto [floor, light] = AreaLightOverFloor(state.range(0));
-    const LightRecord& l = Scene.LightTable[light];
     const int32_t casters = static_cast<int32_t>(state.range(1));
     for (int32_t k = 0; k < casters; ++k) {
         const int32_t c =
@@ -254,15 +268,7 @@ void BM_AreaLightNodeLoop(benchmark::State& state) {
         Preselect.ShadowPairFlags[floor][c] = 1;
         Preselect.LightObjLineRange[light][c] = {0, kWidth, 0, kHeight};
     }
-    RenderPass.LineShaCount[0][light] = casters;
-    uint8_t row[MaxObjects] = {};
-    RenderPass.ShaLineRow = row;
-    for (auto _ : state) {
-        RayCalcHitLightsPass1(0, 0);
-        benchmark::DoNotOptimize(HitLight.LightSum[0]);
-    }
-    state.counters["nodes"] = static_cast<double>(l.NodeCount);
-    state.SetItemsProcessed(state.iterations() * l.NodeCount);
+    RunNodeLoop(state, light, casters);
 }
 BENCHMARK(BM_AreaLightNodeLoop)->Args({16, 0})->Args({16, 4})->Args({64, 4})->Args({256, 4});
 
@@ -271,7 +277,6 @@ BENCHMARK(BM_AreaLightNodeLoop)->Args({16, 0})->Args({16, 4})->Args({64, 4})->Ar
 // of a scene's candidates are: the walks only need to skip them.
 void BM_AreaLightNodeLoopBeside(benchmark::State& state) {
     const auto [floor, light] = AreaLightOverFloor(state.range(0));
-    const LightRecord& l = Scene.LightTable[light];
     const int32_t casters = static_cast<int32_t>(state.range(1));
     int32_t count = 0;
     auto add = [&](int32_t c) {
@@ -287,15 +292,7 @@ void BM_AreaLightNodeLoopBeside(benchmark::State& state) {
         const Point3 quad[4] = {{-x, 5, z}, {-x - 2, 5, z}, {-x - 2, 6, z + 2}, {-x, 6, z + 2}};
         add(AddQuadObject(Scene, KindQuad, 0, 0, 1, 1, quad, -1));
     }
-    RenderPass.LineShaCount[0][light] = count;
-    uint8_t row[MaxObjects] = {};
-    RenderPass.ShaLineRow = row;
-    for (auto _ : state) {
-        RayCalcHitLightsPass1(0, 0);
-        benchmark::DoNotOptimize(HitLight.LightSum[0]);
-    }
-    state.counters["nodes"] = static_cast<double>(l.NodeCount);
-    state.SetItemsProcessed(state.iterations() * l.NodeCount);
+    RunNodeLoop(state, light, count);
 }
 BENCHMARK(BM_AreaLightNodeLoopBeside)->Args({16, 90})->Args({64, 90});
 

@@ -317,8 +317,8 @@ void CountRays(benchmark::State& state, int64_t rays) {
                                                   benchmark::Counter::kIsRate);
 }
 
-void BM_RenderPass1(benchmark::State& state) {
-    if (!PrepareFrame(state)) return;
+// Times pass 1 over the frame set up last; counts the rays one pass traces.
+void TimePass1(benchmark::State& state) {
     int64_t rays = 0;
     for (auto _ : state) {
         RenderPass.TracedRayCount = 0;
@@ -326,6 +326,11 @@ void BM_RenderPass1(benchmark::State& state) {
         rays = RenderPass.TracedRayCount;
     }
     CountRays(state, rays);
+}
+
+void BM_RenderPass1(benchmark::State& state) {
+    if (!PrepareFrame(state)) return;
+    TimePass1(state);
 }
 
 void BM_RenderPass2(benchmark::State& state) {
@@ -358,13 +363,7 @@ void BM_RenderPass1AreaLights(benchmark::State& state) {
     const auto frame = static_cast<int32_t>(state.range(0));
     RenderFrame(RequestFor(frame));
     state.SetLabel("demo scene, area lights, frame " + std::to_string(frame));
-    int64_t rays = 0;
-    for (auto _ : state) {
-        RenderPass.TracedRayCount = 0;
-        Pass1();
-        rays = RenderPass.TracedRayCount;
-    }
-    CountRays(state, rays);
+    TimePass1(state);
 }
 
 void SceneShots(benchmark::internal::Benchmark* b) {
