@@ -239,8 +239,7 @@ constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr size_t kTemporaryTagLength = 6;
 
 bool IsTemporaryTag(std::string_view tag) {
-    return tag.size() == kTemporaryTagLength &&
-           std::all_of(tag.begin(), tag.end(), [](char c) {
+    return tag.size() == kTemporaryTagLength && std::all_of(tag.begin(), tag.end(), [](char c) {
                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
            });
 }
@@ -251,8 +250,8 @@ bool IsTemporaryTag(std::string_view tag) {
 void RemoveStaleTemporaryFiles(const std::string& targetPath) {
     const size_t slash = targetPath.rfind('/');
     const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0                ? "/"
-                                                           : targetPath.substr(0, slash);
+                               : slash == 0               ? "/"
+                                                          : targetPath.substr(0, slash);
     const std::string prefix =
         (slash == std::string::npos ? targetPath : targetPath.substr(slash + 1)) +
         std::string(kTemporarySuffix);

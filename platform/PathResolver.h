@@ -79,7 +79,7 @@ public:
     // device"); empty while nothing failed.
     const std::string& FailureReason() const { return reason_; }
 
-private:
+  private:
     void Failed(int error);
 
     FILE* file_ = nullptr;

@@ -116,7 +116,8 @@ uint32_t TbfLoadSize(FILE* file, long length) {
     // A file that ends before the data its header announces cannot be read.
     const long front = static_cast<long>(kTbfHeaderSize) + (info.bits == 19 ? kPaletteSize : 0);
     if (length < front ||
-        info.dataSize > formatio::MaxUnpacked(info.packing, static_cast<uint64_t>(length - front))) {
+        info.dataSize >
+            formatio::MaxUnpacked(info.packing, static_cast<uint64_t>(length - front))) {
         ErrorCode = 9;
         return 0;
     }

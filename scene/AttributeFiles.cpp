@@ -322,8 +322,8 @@ int32_t SaveObjectAttributes(const SceneState& s, std::string_view base) {
         const int32_t total = static_cast<int32_t>(std::size(kFiles));
         const std::string text = "The attribute files of " + std::string(base) +
                                  " could not be saved (" + std::to_string(total - written) +
-                                 " of " + std::to_string(total) + " failed, first " +
-                                 firstFailure + "). The old files stay.";
+                                 " of " + std::to_string(total) + " failed, first " + firstFailure +
+                                 "). The old files stay.";
         ErrorHandler::ReportFailure(text.c_str());
     }
     return written;

@@ -103,8 +103,8 @@ bool LauncherWindow::Open() {
                                    kDefaultWindowHeight, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
     }
     if (!window_) {
-        std::fprintf(stderr, "Starter: %s\n", videoStarted_ && !displayReached ? kNoDisplayText
-                                                                            : SDL_GetError());
+        std::fprintf(stderr, "Starter: %s\n",
+                     videoStarted_ && !displayReached ? kNoDisplayText : SDL_GetError());
         WinInfoMsg("Window Creation FAILED");
         return false;
     }

@@ -63,7 +63,8 @@ CTimelinePage::CTimelinePage(QWidget* parent) : QWidget(parent) {
     const QFontMetrics metrics(m_Font);
     std::array<int32_t, 5> widths{};
     const int labels[5] = {180, 227, 228, 229, 230};
-    for (size_t i = 0; i < widths.size(); ++i) widths[i] = metrics.horizontalAdvance(Str(labels[i]));
+    for (size_t i = 0; i < widths.size(); ++i)
+        widths[i] = metrics.horizontalAdvance(Str(labels[i]));
     FitLabels(m_Layout, widths);
     m_pCanvas = new CPaintLayer(this, rect(), [this](QPainter& p) { Paint(p); });
 

@@ -74,9 +74,8 @@ TEST(SceneData, PartStatsAverageOnlyTheRenderedFrames) {
         const char* what;
         int32_t framesRendered;
         float fps;
-    } cases[] = {{"50 of 200 frames", 100, 4.0f},
-                 {"one frame", 51, 4.0f},
-                 {"none of the part", 50, -1.0f}};
+    } cases[] = {
+        {"50 of 200 frames", 100, 4.0f}, {"one frame", 51, 4.0f}, {"none of the part", 50, -1.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         shortRun.FramesRendered = c.framesRendered;

@@ -167,8 +167,10 @@ TEST(Timeline, FitLabelMovesOnlyTheEdgeBetweenLabelAndValue) {
         const char* what;
         int32_t textWidth;
         int32_t labelRight;  // also the value's new left
-    } cases[] = {{"fits already", 40, 181}, {"one pixel wider", 49, 182},
-                 {"much wider", 80, 213},   {"never past the kept value", 300, 285}};
+    } cases[] = {{"fits already", 40, 181},
+                 {"one pixel wider", 49, 182},
+                 {"much wider", 80, 213},
+                 {"never past the kept value", 300, 285}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         BrowserRect label{132, 5, 181, 18}, value{181, 5, 315, 18};

@@ -190,7 +190,8 @@ TEST(TimelinePage, LabelsFitTheirBoxes) {
         EXPECT_GE(RightmostBlack(shot, label.box) - label.box.left, TextRight(label.text));
     }
     // The frames around label and value did not move.
-    EXPECT_EQ(l.partLabel.left, MakeTimelineLayout(InnerRect(DuRect(11, 14, 339, 108))).partLabel.left);
+    EXPECT_EQ(l.partLabel.left,
+              MakeTimelineLayout(InnerRect(DuRect(11, 14, 339, 108))).partLabel.left);
     EXPECT_EQ(l.partValue.right,
               MakeTimelineLayout(InnerRect(DuRect(11, 14, 339, 108))).partValue.right);
 }

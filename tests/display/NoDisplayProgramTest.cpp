@@ -2,8 +2,8 @@
 // and no headless choice. Both must say so and end with exit code 1 instead
 // of running unseen.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>

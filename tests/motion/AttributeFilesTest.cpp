@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "AttributeFiles.h"
-#include "ErrorHandler.h"
 #include "EngineGlobals.h"
+#include "ErrorHandler.h"
 #include "ObjectBuilders.h"
 #include "TempFolder.h"
 

@@ -25,9 +25,9 @@ TEST(StaleTemporaryFiles, TheNextSaveOfTheSameFileRemovesOnlyDeadSavesOfIt) {
         const char* name;
         bool removed;
     } cases[] = {
-        {"scn/demo/demo.glo.tmpAb3xZ9", true},   // a killed save of this file
+        {"scn/demo/demo.glo.tmpAb3xZ9", true},  // a killed save of this file
         {"scn/demo/demo.glo.tmp000000", true},
-        {"scn/demo/demo.glo.tmpAb3xZ", false},   // not the pattern
+        {"scn/demo/demo.glo.tmpAb3xZ", false},  // not the pattern
         {"scn/demo/demo.glo.tmpAb3xZ9.bak", false},
         {"scn/demo/demo.glo.tmpAb-xZ9", false},
         {"scn/demo/demo.tex.tmpAb3xZ9", false},  // another file's

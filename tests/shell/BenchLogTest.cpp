@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "BenchLog.h"
-#include "ErrorHandler.h"
 #include "EngineGlobals.h"
+#include "ErrorHandler.h"
 #include "RunProgress.h"
 #include "TempFolder.h"
 

@@ -270,15 +270,15 @@ TEST_F(ConfigTest, HandEditedLinesAreReadLikeRecords) {
         int32_t scrmode, ambient, window, lengthframe;
         std::string scene;
     } cases[] = {
-        {"LF lines", "scrmode=0\nambient=20\nwindow=1\nlengthframe=00300\nend\nscrmode=2\n", 0,
-         20, 1, 300, "scn\\demo\\demo.lws"},
+        {"LF lines", "scrmode=0\nambient=20\nwindow=1\nlengthframe=00300\nend\nscrmode=2\n", 0, 20,
+         1, 300, "scn\\demo\\demo.lws"},
         {"CR LF lines", "; mine\r\nscrmode=2\r\nscene:scn\\cube\\cube.lws\r\nend\r\n", 2, 15, 0,
          18700, "scn\\cube\\cube.lws"},
         {"no end, no last LF", "window=1\nscrmode=4", 4, 15, 1, 18700, "scn\\demo\\demo.lws"},
         {"blank and comment lines", "\n;scrmode=2\n\nscrmode=1\n", 1, 15, 0, 18700,
          "scn\\demo\\demo.lws"},
-        {"records then appended lines", File({"scrmode=1", "ambient=030"}) + "window=1\n", 1, 30,
-         1, 18700, "scn\\demo\\demo.lws"},
+        {"records then appended lines", File({"scrmode=1", "ambient=030"}) + "window=1\n", 1, 30, 1,
+         18700, "scn\\demo\\demo.lws"},
         {"records with end, lines after", File({"scrmode=2", "end"}) + "scrmode=0\n", 2, 15, 0,
          18700, "scn\\demo\\demo.lws"},
     };

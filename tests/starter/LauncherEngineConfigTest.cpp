@@ -23,8 +23,8 @@ class LauncherEngineConfig : public ::testing::Test {
         state_->lists.SceneCount = 1;
     }
     void OnlyScreenMode(int button) {
-        for (int b : {kScreenMode0Button, kScreenMode1Button, kScreenMode2Button,
-                      kScreenMode4Button}) {
+        for (int b :
+             {kScreenMode0Button, kScreenMode1Button, kScreenMode2Button, kScreenMode4Button}) {
             SetOn(*state_, b, b == button);
         }
     }
