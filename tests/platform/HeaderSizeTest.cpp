@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "FileManager.h"
 #include "MemoryManager.h"
@@ -79,4 +80,39 @@ TEST_F(HeaderSizeTest, TheFontLoaderRefusesAShortFontWithoutAllocating) {
     EXPECT_EQ(font, nullptr);
     EXPECT_EQ(ErrorCode, 9);
     EXPECT_EQ(MemoryManager::GetMemTotal(), 0u);
+}
+
+// An animation frame whose record claims a picture far larger than the data
+// behind it is refused before the animation's memory is asked for.
+TEST_F(HeaderSizeTest, AnimationFramesMustFitTheFile) {
+    std::vector<uint8_t> frame(4 + 4 * 4 * 2, 0x21);
+    auto* header = reinterpret_cast<PictureHeader*>(frame.data());
+    header->width = 4;
+    header->height = 4;
+    const PictureHeader* list[] = {header, nullptr};
+    FileManager::WriteTaf("a.taf", list, nullptr, 0, 16, nullptr);
+    const std::string good = dir_.ReadHostFile("a.taf");
+    ASSERT_GT(good.size(), 800u);
+    const size_t record = static_cast<uint8_t>(good[780]) | static_cast<uint8_t>(good[781]) << 8;
+    const struct {
+        const char* what;
+        uint16_t side;
+        bool refused;
+    } cases[] = {{"as written", 4, false}, {"32767 x 32767", 32767, true}, {"5 x 5", 5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        for (size_t at : {record + 2, record + 4}) {
+            bytes[at] = static_cast<char>(c.side & 0xFF);
+            bytes[at + 1] = static_cast<char>(c.side >> 8);
+        }
+        dir_.WriteHostFile("a.taf", bytes);
+        ErrorCode = 0;
+        const uint32_t size = FileManager::GetTafRecordSize("a.taf");
+        EXPECT_EQ(size == 0, c.refused);
+        EXPECT_EQ(ErrorCode, c.refused ? 15 : 0);
+        TafAnimation* animation = MemoryManager::taf_adr("a.taf");
+        EXPECT_EQ(animation == nullptr, c.refused);
+        if (animation) MemoryManager::MemFree(animation);
+    }
 }
