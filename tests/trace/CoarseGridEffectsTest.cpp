@@ -2,34 +2,13 @@
 // the effects work on a 4-pixel grid, so a frame traced on an 8- or 16-pixel
 // grid must show them as the 4-pixel grid does, within interpolation error.
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <vector>
 
-#include "AttributeFiles.h"
-#include "ColorRamps.h"
-#include "Config.h"
-#include "EngineGlobals.h"
-#include "FrameDriver.h"
-#include "MathTables.h"
-#include "SceneFixtures.h"
-#include "SceneReader.h"
-#include "TempFolder.h"
-#include "TextureTable.h"
-#include "TraceScenes.h"
-#include "ViewPyramid.h"
-#include "raymappinglight.h"
-#include "raymoveprimitive.h"
-#include "raypreselect.h"
-#include "rayrender.h"
+#include "SceneFrameFixture.h"
 
 namespace {
 
-constexpr int32_t kWidth = 160;
-constexpr int32_t kHeight = 120;
 constexpr int32_t kGlowSlot = 7;
 
 // The gallery with a drifting fog sphere (a flare sphere that is no light)
@@ -47,46 +26,17 @@ std::string FogGalleryScene() {
     return t + fixture::Footer();
 }
 
-using Frame = std::vector<uint32_t>;
+using tracefix::Frame;
 
-class CoarseGridEffectsTest : public ::testing::Test {
+class CoarseGridEffectsTest : public tracefix::SceneFrameTest {
   protected:
     void SetUp() override {
         Reset();
-        folder_.WriteHostFile("scn/t/t.lws", FogGalleryScene());
-        folder_.WriteHostFile("Objects/tri.txt", fixture::TrianglePolyFile());
-        Config.scene = "scn\\t\\t.lws";
-        FrameVars.ViewRange2 = 200.0f * 200.0f;
-        ASSERT_TRUE(AllocRenderBuffers(kWidth, kHeight, kWidth, kHeight));
-        ASSERT_TRUE(InitMathTables());
-        FillViewTableDefaults(Scene.ViewRangeTable, Scene.FocusTable, FrameVars.ViewRange2);
-        const SceneLoadReport report = LoadLwsScene();
-        ASSERT_TRUE(report.Opened);
-        LoadObjectAttributes(report);
-        AttributeFiles.SaveAllowed = false;
-        for (int32_t o = 0; o < Scene.ObjCount; ++o) {
-            Scene.ObjVisible[o] = 1;
-            UpdateObjectDerived(o);
-        }
-        CalcTextureAdd();
-        SetupColorRamps();
-        SetupViewPyramid(1.0f);
+        Load(FogGalleryScene());
         MakeBackWallGlow();
         Config.alias = 0;
         Config.depthoffield = 0;
         Config.volumirror = 0;
-    }
-    void TearDown() override {
-        FreeColorRamps();
-        Reset();
-    }
-    static void Reset() {
-        FreeTextureTable();
-        ResetEngineState();
-        ResetSceneState(Scene);
-        ResetMotionState();
-        ResetPreselectionState();
-        ResetRayTracingState();
     }
     // The far wall ("vorne") glows in a solid orange.
     void MakeBackWallGlow() {
@@ -100,22 +50,10 @@ class CoarseGridEffectsTest : public ::testing::Test {
         wall.GloBase = wall.GlowTex = kGlowSlot;
     }
 
-    // The frame at a grid size, with volumetric effects on or off, from
-    // work buffers that hold nothing of an earlier frame.
     Frame Render(int32_t gridsize, bool effects) {
         Config.gridsize = gridsize;
         Config.volumetric = effects ? 1 : 0;
-        const size_t pixels = size_t{kWidth} * kHeight;
-        std::fill_n(Buffers.SampleBuffer.get(), pixels, SampleRecord{});
-        std::fill_n(Buffers.DepthBuffer.get(), 2 * pixels, 0.0f);
-        std::fill_n(Buffers.RayDirGrid.get(), Buffers.rayDirEntries, RayDirEntry{});
-        Frame frame(pixels, 0);
-        FrameRequest r;
-        r.renderWidth = kWidth;
-        r.renderHeight = kHeight;
-        r.target = {frame.data(), kWidth, kWidth, kHeight};
-        EXPECT_TRUE(RenderFrame(r));
-        return frame;
+        return SceneFrameTest::Render();
     }
 
     // What the effects added to each pixel: the channel sum with effects
@@ -124,24 +62,12 @@ class CoarseGridEffectsTest : public ::testing::Test {
         const Frame with = Render(gridsize, true);
         const Frame without = Render(gridsize, false);
         std::vector<int> added(with.size());
-        for (size_t i = 0; i < with.size(); ++i) added[i] = Sum(with[i]) - Sum(without[i]);
+        for (size_t i = 0; i < with.size(); ++i)
+            added[i] = ChannelSum(with[i]) - ChannelSum(without[i]);
         return added;
     }
-    static int Sum(uint32_t p) {
-        return static_cast<int>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF));
-    }
-
-    TempFolder folder_;
     std::vector<uint16_t> glowTexels_ = std::vector<uint16_t>(64, 0xFC00);  // orange
 };
-
-// The inner area, clear of the black lines over the last grid row and column.
-template <typename F>
-void ForInner(F&& f) {
-    for (int32_t y = 16; y < kHeight - 32; ++y) {
-        for (int32_t x = 16; x < kWidth - 32; ++x) f(x, y);
-    }
-}
 
 TEST_F(CoarseGridEffectsTest, CoarseGridsShowTheEffectsOfTheFourPixelGrid) {
     const std::vector<int> fine = Added(4);
