@@ -101,7 +101,8 @@ void InterpolateInnerPoint(const Pass2Frame& f, const Point& target, const Point
     };
     const size_t t = at(target), pa = at(a), pb = at(b);
     depth[t] = 0.5f * (depth[pa] + depth[pb]);
-    if (W(target)[SampleMirrObj] != SampleNone) depth[t + 1] = 0.5f * (depth[pa + 1] + depth[pb + 1]);
+    if (W(target)[SampleMirrObj] != SampleNone)
+        depth[t + 1] = 0.5f * (depth[pa + 1] + depth[pb + 1]);
 }
 
 // Interpolates `target` when the two records agree completely; otherwise
@@ -147,6 +148,8 @@ void SetCornerMasks(const Point& tl, const Point& tr, const Point& bl, const Poi
         const int32_t* w = W(*order[i]);
         r.CornerShadowMask[i] = static_cast<uint32_t>(w[SampleLightBits]);
         r.CornerMirrShadowMask[i] = static_cast<uint32_t>(w[SampleMirrLightBits]);
+        r.CornerObj[i] = w[SampleObj];
+        r.CornerMirrObj[i] = w[SampleMirrObj];
         sameObj = sameObj && w[SampleObj] == W(tl)[SampleObj];
         sameLight = sameLight && w[SampleLightBits] == W(tl)[SampleLightBits];
         sameMirrObj = sameMirrObj && w[SampleMirrObj] == W(tl)[SampleMirrObj];
