@@ -70,8 +70,8 @@ class SceneFrameTest : public ::testing::Test {
         SetupViewPyramid(1.0f);
     }
 
-    // Frame 0 from work buffers that hold nothing of an earlier frame.
-    Frame Render() {
+    // A frame from work buffers that hold nothing of an earlier frame.
+    Frame Render(int32_t frameIndex = 0) {
         const size_t pixels = size_t{kWidth} * kHeight;
         std::fill_n(Buffers.SampleBuffer.get(), pixels, SampleRecord{});
         std::fill_n(Buffers.DepthBuffer.get(), 2 * pixels, 0.0f);
@@ -80,6 +80,8 @@ class SceneFrameTest : public ::testing::Test {
         FrameRequest r;
         r.renderWidth = kWidth;
         r.renderHeight = kHeight;
+        r.frameIndex = frameIndex;
+        r.framePosition = static_cast<float>(frameIndex);
         r.target = {frame.data(), kWidth, kWidth, kHeight};
         EXPECT_TRUE(RenderFrame(r));
         return frame;
