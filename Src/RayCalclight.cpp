@@ -277,6 +277,21 @@ bool ReflectedBeyondRange() {
     return !(FrameVars.ViewRange2 > Intersect.NearestDist2 + RayVars.PrimaryHitDist);
 }
 
+// The objects the block corners hit beside the point's own: across an edge
+// the neighbour often shadows the point in a sliver that no grid point of
+// the row saw, so it is missing from the row's casters.
+void TestCornerCasters(int32_t light, int32_t& code, int32_t receiver, ShadowFilter& filter) {
+    const RenderPassState& rp = RenderPass;
+    int32_t casters[4];
+    int32_t n = 0;
+    for (const int32_t c : rp.CornerObj) {
+        if (!ValidObject(c) || c == receiver || std::find(casters, casters + n, c) != casters + n)
+            continue;
+        casters[n++] = c;
+    }
+    RayShadowTest(n, light, code, receiver, Preselect.LightObjShaFlags[light], casters, filter);
+}
+
 // Pass 2, direct hit, point light: the corners' shadow bits decide where they
 // can, a shadow ray where they differ.
 template <typename ReuseRule>
@@ -296,6 +311,7 @@ int32_t Pass2DirectShadow(int32_t light, const ObjRecord& o, int32_t receiver, S
     RayShadowTest(rp.RowRadioCount, light, code, receiver, Preselect.LightObjShaFlags[light],
                   rp.RowRadioList, filter);
     if (code > 0) MoveToFront(code, rp.RowRadioList);
+    if (code == ShadowCodeClear) TestCornerCasters(light, code, receiver, filter);
     return code;
 }
 

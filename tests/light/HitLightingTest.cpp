@@ -219,6 +219,7 @@ class Pass2ReuseTest : public HitLightingTest {
         full_ = HitLight.LightSum[0];
         // A traced shadow ray finds the half-transmitting window.
         const int32_t w = Window(0x8410);
+        window_ = w;
         RenderPass.RowRadioList[0] = w;
         RenderPass.RowRadioCount = 1;
         Preselect.ShadowPairFlags[floor_][w] = 1 | 2;
@@ -247,6 +248,7 @@ class Pass2ReuseTest : public HitLightingTest {
         return Traced;
     }
     float full_ = 0.0f;
+    int32_t window_ = 0;
 };
 
 TEST_F(Pass2ReuseTest, InnerPointsCompareTheirCornerPair) {
@@ -306,6 +308,21 @@ TEST_F(Pass2ReuseTest, SubBlockPixelsCompareTheirOwnPairs) {
         EXPECT_EQ(Result(), c.outcome) << c.point;
         EXPECT_EQ(Record()[SampleLightBits], 0) << "single pixels write no bits";
     }
+}
+
+// No grid point of the row saw the window's shadow, but a corner hit the
+// window: across that edge it is tested as a caster.
+TEST_F(Pass2ReuseTest, ObjectsAtTheCornersAreTestedAsCasters) {
+    RenderPass.RowRadioCount = 0;
+    Corners(-1, 0, 0, 0, 0, 0b0001);
+    RenderPass.CornerObj[0] = window_ + 1;  // an object that casts no shadow here
+    RayCalcHitLights(0);
+    EXPECT_EQ(Result(), Lit);
+    RenderPass.CornerObj[0] = window_;
+    RayCalcHitLights(0);
+    EXPECT_EQ(Result(), Traced);
+    RayCalcHitLights2(1);
+    EXPECT_EQ(Result(), Traced);
 }
 
 TEST_F(Pass2ReuseTest, LightsOutsideTheCornersUnionAndUnshadowedLightsSkipTheTest) {
