@@ -381,6 +381,12 @@ bool TestCandidate(int32_t n, const Origin& o, float limit, Candidate& c) {
     }
     if (!hit || !(c.d2 < limit)) return false;
     switch (kind) {
+        case KindSphere:
+        case KindEllipsoid:
+        case KindCylinderZ:
+        case KindCylinderY:
+        case KindCylinderX:
+            return !Excluded(obj, n, c);
         case KindPlaneX:
         case KindPlaneZ:
             return obj.ViewRayFlag == 0 || PlaneTexelSolid(obj, kind, c);
