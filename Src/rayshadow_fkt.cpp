@@ -257,7 +257,7 @@ void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count, const int32_
                 float s = 0.0f;
                 hit = kind.nodeTest ? SphereOccludes(ray, o, rx, ry, rz, s)
                                     : SphereOccludes(ray, o, rel[c].Rx, rel[c].Ry, rel[c].Rz, s);
-                hit = hit && !CutAway(c, o, ray, PointAlong(ray, s));
+                if (hit && o.ExcludeMode != 0) hit = !CutAway(c, o, ray, PointAlong(ray, s));
                 break;
             }
             case KindPlaneY:
@@ -306,7 +306,7 @@ void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count, const int32_
                 float s = 0.0f;
                 hit = EllipsoidOccludes(
                     ray, o, kind.nodeTest ? CalcLightObjRel(o, ray.ox, ray.oy, ray.oz) : rel[c], s);
-                hit = hit && !CutAway(c, o, ray, PointAlong(ray, s));
+                if (hit && o.ExcludeMode != 0) hit = !CutAway(c, o, ray, PointAlong(ray, s));
                 break;
             }
             case KindTriangle:
