@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "SceneFrameFixture.h"
+#include "FrameFixture.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ std::string FogGalleryScene() {
 
 using tracefix::Frame;
 
-class CoarseGridEffectsTest : public tracefix::SceneFrameTest {
+class CoarseGridEffectsTest : public tracefix::FrameTest {
   protected:
     void SetUp() override {
         Reset();
@@ -53,7 +53,7 @@ class CoarseGridEffectsTest : public tracefix::SceneFrameTest {
     Frame Render(int32_t gridsize, bool effects) {
         Config.gridsize = gridsize;
         Config.volumetric = effects ? 1 : 0;
-        return SceneFrameTest::Render();
+        return Shot();
     }
 
     // What the effects added to each pixel: the channel sum with effects
@@ -63,7 +63,7 @@ class CoarseGridEffectsTest : public tracefix::SceneFrameTest {
         const Frame without = Render(gridsize, false);
         std::vector<int> added(with.size());
         for (size_t i = 0; i < with.size(); ++i)
-            added[i] = ChannelSum(with[i]) - ChannelSum(without[i]);
+            added[i] = Brightness(with[i]) - Brightness(without[i]);
         return added;
     }
     std::vector<uint16_t> glowTexels_ = std::vector<uint16_t>(64, 0xFC00);  // orange

@@ -3,20 +3,21 @@
 
 #include <algorithm>
 
-#include "SceneFrameFixture.h"
+#include "FrameFixture.h"
+#include "TraceScenes.h"
 
 namespace {
 
-class FrameTraceTest : public tracefix::SceneFrameTest {
+class FrameTraceTest : public tracefix::FrameTest {
   protected:
     void SetUp() override {
-        Reset();
+        FrameTest::SetUp();
         Load(tracefix::GalleryScene());
     }
 };
 
 TEST_F(FrameTraceTest, TheDriverDrawsTheSceneFromBothPasses) {
-    const tracefix::Frame pixels = Render(0);
+    const tracefix::Frame pixels = Shot(0);
     const int32_t grid = (kWidth / 4) * (kHeight / 4);
     EXPECT_GT(RenderPass.TracedRayCount, grid) << "pass 2 traced the edges";
     EXPECT_LT(RenderPass.TracedRayCount, kWidth * kHeight / 2) << "and filled the rest";

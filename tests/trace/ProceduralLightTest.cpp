@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Procedural.h"
-#include "SceneFrameFixture.h"
+#include "FrameFixture.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ std::string FireGalleryScene(int red, int green, int blue) {
     return t + fixture::Footer();
 }
 
-class ProceduralLightTest : public tracefix::SceneFrameTest {
+class ProceduralLightTest : public tracefix::FrameTest {
   protected:
     void SetUp() override {
         Reset();
@@ -80,9 +80,9 @@ class ProceduralLightTest : public tracefix::SceneFrameTest {
     // The frame with the light as a point light, then as an area light.
     std::pair<Means, Means> PointAndArea() {
         Config.arealightmaxnodes = 0;
-        const Means point = Mean(Render());
+        const Means point = Mean(Shot());
         Config.arealightmaxnodes = 9999;
-        const Means area = Mean(Render());
+        const Means area = Mean(Shot());
         EXPECT_GT(Scene.LightTable[0].NodeCount, 8);
         return {point, area};
     }

@@ -1,6 +1,7 @@
 #pragma once
-// A scene file loaded whole and rendered through the frame driver, as the
-// engine does: for tests that compare whole frames under different settings.
+// Whole frames of a small scene through the frame driver: the scene text is
+// read as the engine reads it, then preselection, both passes and the
+// lighting draw the frame.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 #include "SceneReader.h"
 #include "TempFolder.h"
 #include "TextureTable.h"
-#include "TraceScenes.h"
 #include "ViewPyramid.h"
 #include "raymappinglight.h"
 #include "raymoveprimitive.h"
@@ -29,11 +29,12 @@ namespace tracefix {
 
 using Frame = std::vector<uint32_t>;
 
-class SceneFrameTest : public ::testing::Test {
+class FrameTest : public ::testing::Test {
   protected:
     static constexpr int32_t kWidth = 160;
     static constexpr int32_t kHeight = 120;
 
+    void SetUp() override { Reset(); }
     void TearDown() override {
         FreeColorRamps();
         Reset();
@@ -47,13 +48,14 @@ class SceneFrameTest : public ::testing::Test {
         ResetRayTracingState();
     }
 
-    // Loads `scene` with the configuration as it stands (Config may be set
-    // before, e.g. arealightmaxnodes).
-    void Load(const std::string& scene) {
-        folder_.WriteHostFile("scn/t/t.lws", scene);
+    // Loads `sceneText` as scn\t\t.lws with the view distance `range`, with
+    // the configuration as it stands (Config may be set before, e.g.
+    // arealightmaxnodes).
+    void Load(const std::string& sceneText, float range = 200.0f) {
+        folder_.WriteHostFile("scn/t/t.lws", sceneText);
         folder_.WriteHostFile("Objects/tri.txt", fixture::TrianglePolyFile());
         Config.scene = "scn\\t\\t.lws";
-        FrameVars.ViewRange2 = 200.0f * 200.0f;
+        FrameVars.ViewRange2 = range * range;
         ASSERT_TRUE(AllocRenderBuffers(kWidth, kHeight, kWidth, kHeight));
         ASSERT_TRUE(InitMathTables());
         FillViewTableDefaults(Scene.ViewRangeTable, Scene.FocusTable, FrameVars.ViewRange2);
@@ -70,25 +72,35 @@ class SceneFrameTest : public ::testing::Test {
         SetupViewPyramid(1.0f);
     }
 
-    // A frame from work buffers that hold nothing of an earlier frame.
-    Frame Render(int32_t frameIndex = 0) {
+    // The frame starts black (pass 2 leaves blocks that show nothing as they
+    // are) from work buffers that hold nothing of an earlier frame.
+    bool Render(int32_t frame) {
         const size_t pixels = size_t{kWidth} * kHeight;
         std::fill_n(Buffers.SampleBuffer.get(), pixels, SampleRecord{});
         std::fill_n(Buffers.DepthBuffer.get(), 2 * pixels, 0.0f);
         std::fill_n(Buffers.RayDirGrid.get(), Buffers.rayDirEntries, RayDirEntry{});
-        Frame frame(pixels, 0);
+        std::fill(pixels_.begin(), pixels_.end(), 0u);
         FrameRequest r;
         r.renderWidth = kWidth;
         r.renderHeight = kHeight;
-        r.frameIndex = frameIndex;
-        r.framePosition = static_cast<float>(frameIndex);
-        r.target = {frame.data(), kWidth, kWidth, kHeight};
-        EXPECT_TRUE(RenderFrame(r));
-        return frame;
+        r.frameIndex = frame;
+        r.framePosition = static_cast<float>(frame);
+        r.target = {pixels_.data(), kWidth, kWidth, kHeight};
+        return RenderFrame(r);
     }
 
-    static int ChannelSum(uint32_t p) {
-        return static_cast<int>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF));
+    // A rendered frame to keep beside another.
+    Frame Shot(int32_t frame = 0) {
+        EXPECT_TRUE(Render(frame));
+        return pixels_;
+    }
+
+    uint32_t Pixel(int32_t x, int32_t y) const {
+        return pixels_[static_cast<size_t>(y * kWidth + x)];
+    }
+    static int32_t Brightness(uint32_t pixel) {
+        return static_cast<int32_t>(((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) +
+                                    (pixel & 0xFF));
     }
 
     // The inner area, clear of the black lines over the last grid row and
@@ -101,6 +113,7 @@ class SceneFrameTest : public ::testing::Test {
     }
 
     TempFolder folder_;
+    std::vector<uint32_t> pixels_ = std::vector<uint32_t>(kWidth * kHeight, 0);
 };
 
 }  // namespace tracefix
