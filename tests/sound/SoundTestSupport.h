@@ -117,6 +117,10 @@ class FakeMci : public MciBackend {
     bool Pause(uint16_t d) override { return Record("pause", d); }
     bool Stop(uint16_t d) override { return Record("stop", d); }
     bool Close(uint16_t d) override { return Record("close", d); }
+    std::optional<uint32_t> Status(uint16_t, MciStatusItem, uint32_t) override {
+        return std::nullopt;
+    }
+    bool SetDoor(uint16_t d, bool open) override { return Record(open ? "open" : "shut", d); }
     bool SetCdAuxVolume(uint32_t v) override { return SetIf(cdVolume, v); }
     std::optional<uint32_t> CdAuxVolume() override { return cdVolume; }
     bool SetMidiMapperVolume(uint32_t v) override { return SetIf(midiVolume, v); }
