@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -23,21 +22,6 @@ constexpr int kSectorFrames = 588;
 constexpr int kTrack1Sectors = 75;   // 1 s
 constexpr int kTrack2Sectors = 225;  // 3 s
 
-// Left: a marker of track and sector (track × 1000 + sector in the track),
-// right: a tone of 440 Hz × track.
-std::string TrackSectors(int track, int sectors) {
-    std::string out;
-    for (int sector = 0; sector < sectors; ++sector) {
-        for (int i = 0; i < kSectorFrames; ++i) {
-            const double t = (sector * kSectorFrames + i) / 44100.0;
-            Put16(out, static_cast<uint16_t>(track * 1000 + sector));
-            Put16(out, static_cast<uint16_t>(static_cast<int16_t>(
-                           std::lround(8000.0 * std::sin(2 * M_PI * 440.0 * track * t)))));
-        }
-    }
-    return out;
-}
-
 const char* const kCue =
     "FILE \"disc.bin\" BINARY\n"
     "  TRACK 01 AUDIO\n"
@@ -53,8 +37,8 @@ class CdDisc : public SoundFixture {
   protected:
     CdDisc() {
         unsetenv("TESSARION_CD_DEVICE");
-        folder_.WriteHostFile("disc.bin",
-                              TrackSectors(1, kTrack1Sectors) + TrackSectors(2, kTrack2Sectors));
+        folder_.WriteHostFile(
+            "disc.bin", CdTrackSectors(1, kTrack1Sectors) + CdTrackSectors(2, kTrack2Sectors));
         folder_.WriteHostFile("disc.cue", kCue);
         window_ = OpenWindow();
         sound_.StartSound(window_);

@@ -23,35 +23,16 @@ using namespace soundtest;
 constexpr int kRate = 44100;
 constexpr int kStep = 441;  // 10 ms
 
-void PutBig(std::string& out, uint32_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// Format 0 at 480 ticks a quarter and the default 120 beats a minute:
-// C, E, G, C' as quarter notes, 2 s in all.
-std::string FourQuarterNotes() {
-    std::string track = {0x00, static_cast<char>(0xC0), 0x00};  // piano
-    for (int note : {60, 64, 67, 72}) {
-        track += {0x00, static_cast<char>(0x90), static_cast<char>(note), 0x64};
-        track +=
-            {static_cast<char>(0x83), 0x60, static_cast<char>(0x80), static_cast<char>(note), 0x40};
-    }
-    track += {0x00, static_cast<char>(0xFF), 0x2F, 0x00};
-    std::string file = "MThd";
-    PutBig(file, 6, 4);
-    PutBig(file, 0, 2);
-    PutBig(file, 1, 2);
-    PutBig(file, 480, 2);
-    file += "MTrk";
-    PutBig(file, static_cast<uint32_t>(track.size()), 4);
-    return file + track;
+// C, E, G, C' as quarter notes: 2 s.
+std::string Tune() {
+    return MidiNotes({60, 64, 67, 72});
 }
 
 class MidiSequencer : public SoundFixture {
   protected:
     MidiSequencer() {
         unsetenv("TESSARION_SOUNDFONT");
-        folder_.WriteHostFile("music/tune.mid", FourQuarterNotes());
+        folder_.WriteHostFile("music/tune.mid", Tune());
         window_ = OpenWindow();
         sound_.StartSound(window_);
         MidiMusic::SetMidiVolume(255);
@@ -145,7 +126,7 @@ TEST_F(MidiSequencer, TheMidiVolumeAndNotTheWaveVolumeScalesTheMusic) {
 }
 
 TEST_F(MidiSequencer, WhatCannotBePlayedFailsToOpen) {
-    std::string truncated = FourQuarterNotes();
+    std::string truncated = Tune();
     truncated.resize(truncated.size() - 10);
     folder_.WriteHostFile("short.mid", truncated);
     folder_.WriteHostFile("text.mid", "not a MIDI file at all");
