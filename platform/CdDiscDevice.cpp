@@ -243,18 +243,6 @@ bool CdDiscDevice::Play(WindowHandle notify, std::optional<uint32_t> from,
     return true;
 }
 
-bool CdDiscDevice::Pause() {
-    CallerLock lock;
-    if (mode_ == Mode::Playing) HaltLocked(Mode::Paused, kMciNotifyAborted);
-    return true;
-}
-
-bool CdDiscDevice::Stop() {
-    CallerLock lock;
-    if (mode_ != Mode::Stopped) HaltLocked(Mode::Stopped, kMciNotifyAborted);
-    return true;
-}
-
 std::optional<uint32_t> CdDiscDevice::Status(MciStatusItem item, uint32_t track) {
     if (item == MciStatusItem::Mode && !cdio_) return kMciModeOpen;
     if (tracks_.empty() && !ReadToc()) {
@@ -270,9 +258,7 @@ std::optional<uint32_t> CdDiscDevice::Status(MciStatusItem item, uint32_t track)
     if (mode_ == Mode::Playing && !OwnsStreamLocked()) HaltLocked(Mode::Stopped, kMciNotifyAborted);
     switch (item) {
         case MciStatusItem::Mode:
-            return mode_ == Mode::Playing  ? kMciModePlay
-                   : mode_ == Mode::Paused ? kMciModePause
-                                           : kMciModeStop;
+            return ModeStatus();
         case MciStatusItem::MediaPresent:
             return 1u;
         case MciStatusItem::NumberOfTracks:

@@ -28,8 +28,6 @@ class CdDiscDevice : public MciDevice {
     bool SetTimeFormatTmsf() override;
     bool Play(WindowHandle notify, std::optional<uint32_t> from,
               std::optional<uint32_t> to) override;
-    bool Pause() override;
-    bool Stop() override;
     std::optional<uint32_t> Status(MciStatusItem item, uint32_t track) override;
     bool SetDoor(bool open) override;
 
@@ -43,7 +41,6 @@ class CdDiscDevice : public MciDevice {
         int32_t sectors = 0;  // length in sectors
         bool audio = true;
     };
-    enum class Mode { Stopped, Playing, Paused };
 
     CdDiscDevice(uint16_t id, void* cdio, std::string source, bool image);
     bool ReadToc();
@@ -57,7 +54,7 @@ class CdDiscDevice : public MciDevice {
     uint32_t PositionOf(int32_t lsn) const;
     int32_t CurrentSectorLocked() const;
     bool OwnsStreamLocked() const;
-    void HaltLocked(Mode mode, uintptr_t notice);
+    void HaltLocked(Mode mode, uintptr_t notice) override;
 
     static void FillStream(uint8_t* buffer, uint32_t bytes);
     static void StreamEnded();
@@ -72,7 +69,6 @@ class CdDiscDevice : public MciDevice {
     int32_t leadout_ = 0;
 
     // Guarded by the sound system's lock.
-    Mode mode_ = Mode::Stopped;
     int32_t position_ = 0;   // sector while not playing
     int32_t playStart_ = 0;  // first sector of the stream
     int32_t playEnd_ = 0;    // sector after the last one

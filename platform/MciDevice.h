@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "MciDevices.h"
+#include "SoundState.h"
 #include "WindowMessages.h"
 
 class MciDevice {
@@ -22,12 +23,31 @@ class MciDevice {
     virtual bool SetTimeFormatTmsf() { return false; }
     virtual bool Play(WindowHandle notify, std::optional<uint32_t> from,
                       std::optional<uint32_t> to) = 0;
-    virtual bool Pause() = 0;
-    virtual bool Stop() = 0;
+    bool Pause() {
+        sound::CallerLock lock;
+        if (mode_ == Mode::Playing) HaltLocked(Mode::Paused, kMciNotifyAborted);
+        return true;
+    }
+    bool Stop() {
+        sound::CallerLock lock;
+        if (mode_ != Mode::Stopped) HaltLocked(Mode::Stopped, kMciNotifyAborted);
+        return true;
+    }
     virtual std::optional<uint32_t> Status(MciStatusItem item, uint32_t track) = 0;
     virtual bool SetDoor(bool) { return false; }
 
   protected:
+    enum class Mode { Stopped, Playing, Paused };
+
+    // Leaves the play in `mode` and ends its notice with `notice`; the
+    // sound lock is held.
+    virtual void HaltLocked(Mode mode, uintptr_t notice) = 0;
+    uint32_t ModeStatus() const {
+        return mode_ == Mode::Playing  ? kMciModePlay
+               : mode_ == Mode::Paused ? kMciModePause
+                                       : kMciModeStop;
+    }
+
     // The pending notice ends with `flag`; none is pending afterwards.
     void Notify(uintptr_t flag) {
         if (notify_) PostWindowMessageFromThread(notify_, MM_MCINOTIFY, flag, id_);
@@ -40,6 +60,9 @@ class MciDevice {
     }
     // A play that failed to start sends no notice.
     void DropNotice() { notify_ = nullptr; }
+
+    // Guarded by the sound system's lock.
+    Mode mode_ = Mode::Stopped;
 
   private:
     uint16_t id_;

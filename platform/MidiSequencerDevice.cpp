@@ -194,26 +194,12 @@ bool MidiSequencerDevice::Play(WindowHandle notify, std::optional<uint32_t> from
     return true;
 }
 
-bool MidiSequencerDevice::Pause() {
-    CallerLock lock;
-    if (mode_ == Mode::Playing) HaltLocked(Mode::Paused, kMciNotifyAborted);
-    return true;
-}
-
-bool MidiSequencerDevice::Stop() {
-    CallerLock lock;
-    if (mode_ != Mode::Stopped) HaltLocked(Mode::Stopped, kMciNotifyAborted);
-    return true;
-}
-
 std::optional<uint32_t> MidiSequencerDevice::Status(MciStatusItem item, uint32_t track) {
     if (track > 1) return std::nullopt;
     CallerLock lock;
     switch (item) {
         case MciStatusItem::Mode:
-            return mode_ == Mode::Playing  ? kMciModePlay
-                   : mode_ == Mode::Paused ? kMciModePause
-                                           : kMciModeStop;
+            return ModeStatus();
         case MciStatusItem::Position:
             if (playedRate_ == 0) return 0u;
             return static_cast<uint32_t>(playedFrames_ * 1000 / playedRate_);

@@ -22,8 +22,6 @@ class MidiSequencerDevice : public MciDevice {
 
     bool Play(WindowHandle notify, std::optional<uint32_t> from,
               std::optional<uint32_t> to) override;
-    bool Pause() override;
-    bool Stop() override;
     std::optional<uint32_t> Status(MciStatusItem item, uint32_t track) override;
 
     // The SoundFont the synthesiser loads: TESSARION_SOUNDFONT when set,
@@ -36,12 +34,11 @@ class MidiSequencerDevice : public MciDevice {
     static uint32_t Volume();
 
   private:
-    enum class Mode { Stopped, Playing, Paused };
     static constexpr int kBlockFrames = 64;
 
     MidiSequencerDevice(uint16_t id, std::string path, void* settings, void* synth, double rate);
     bool RestartLocked();
-    void HaltLocked(Mode mode, uintptr_t notice);
+    void HaltLocked(Mode mode, uintptr_t notice) override;
     // Adds the synthesiser's next frames into the mix; the sound lock is held.
     static void MixMusic(float* mix, size_t frames, uint32_t rate);
     void MixLocked(float* mix, size_t frames, uint32_t rate);
@@ -54,7 +51,6 @@ class MidiSequencerDevice : public MciDevice {
 
     // Guarded by the sound system's lock.
     void* player_ = nullptr;  // fluid_player_t
-    Mode mode_ = Mode::Stopped;
     uint64_t playedFrames_ = 0;
     uint32_t playedRate_ = 0;
     // Rendered frames waiting for the output, and the two frames the output
