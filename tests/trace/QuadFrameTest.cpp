@@ -4,33 +4,14 @@
 // ray against the cube's box by the slab method, and the segment from the
 // floor point to the light against the same box.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "AttributeFiles.h"
-#include "ColorRamps.h"
-#include "Config.h"
-#include "EngineGlobals.h"
-#include "FrameDriver.h"
-#include "MathTables.h"
-#include "SceneFixtures.h"
-#include "SceneReader.h"
-#include "TempFolder.h"
-#include "TextureTable.h"
-#include "ViewPyramid.h"
-#include "raymappinglight.h"
-#include "raymoveprimitive.h"
-#include "raypreselect.h"
-#include "rayrender.h"
+#include "FrameFixture.h"
 
 namespace {
-
-constexpr int32_t kWidth = 160;
-constexpr int32_t kHeight = 120;
 
 // Scene file coordinates (y up).
 struct V3 {
@@ -79,51 +60,24 @@ bool SlabHit(V3 o, V3 d, V3 lo, V3 hi, double grow, double& enter, double& leave
 
 enum class Seen { Cube, LitFloor, ShadowedFloor, Unsure };
 
-struct Pixel {
+struct Rgb {
     uint32_t rgb;
     int32_t r() const { return static_cast<int32_t>((rgb >> 16) & 0xFF); }
     int32_t g() const { return static_cast<int32_t>((rgb >> 8) & 0xFF); }
     int32_t b() const { return static_cast<int32_t>(rgb & 0xFF); }
 };
 
-class QuadFrameTest : public ::testing::Test {
+class QuadFrameTest : public tracefix::FrameTest {
   protected:
     void SetUp() override {
-        Reset();
-        folder_.WriteHostFile("scn/q/q.lws", CubeScene());
-        Config.scene = "scn\\q\\q.lws";
+        FrameTest::SetUp();
         Config.alias = 0;
         Config.depthoffield = 0;
-        ASSERT_TRUE(AllocRenderBuffers(kWidth, kHeight, kWidth, kHeight));
-        ASSERT_TRUE(InitMathTables());
-        FillViewTableDefaults(Scene.ViewRangeTable, Scene.FocusTable, 200.0f * 200.0f);
-        const SceneLoadReport report = LoadLwsScene();
-        ASSERT_TRUE(report.Opened);
-        LoadObjectAttributes(report);
-        AttributeFiles.SaveAllowed = false;
-        for (int32_t o = 0; o < Scene.ObjCount; ++o) {
-            Scene.ObjVisible[o] = 1;
-            UpdateObjectDerived(o);
-        }
-        CalcTextureAdd();
-        SetupColorRamps();
-        SetupViewPyramid(1.0f);
+        Load(CubeScene());
         // The cube's faces (texture 0) pure red, the floor (texture 5) pure
         // green: a pixel's colour says which it shows.
         Solid(0, 0xF800);
         Solid(5, 0x07E0);
-    }
-    void TearDown() override {
-        FreeColorRamps();
-        Reset();
-    }
-    static void Reset() {
-        TextureTable = TextureTableState{};
-        ResetEngineState();
-        ResetSceneState(Scene);
-        ResetMotionState();
-        ResetPreselectionState();
-        ResetRayTracingState();
     }
     void Solid(int32_t slot, uint16_t texel) {
         texels_[slot].assign(64, texel);
@@ -132,14 +86,9 @@ class QuadFrameTest : public ::testing::Test {
         TextureTable.TexHeightMask[slot] = 7;
         TextureTable.TexShift[slot] = 3;
     }
-    void Render(int32_t grid) {
+    void RenderAt(int32_t grid) {
         Config.gridsize = grid;
-        FrameRequest r;
-        r.renderWidth = kWidth;
-        r.renderHeight = kHeight;
-        r.target = {pixels_.data(), kWidth, kWidth, kHeight};
-        std::fill(pixels_.begin(), pixels_.end(), 0u);
-        ASSERT_TRUE(RenderFrame(r));
+        ASSERT_TRUE(Render(0));
     }
 
     // The model: what pixel (x, y) must show, from the camera and the ray of
@@ -153,11 +102,10 @@ class QuadFrameTest : public ::testing::Test {
         const V3 d{-(t.LineRayX[y] + t.LineDeltaX[y] * m), -(t.LineRayY[y] + t.LineDeltaY[y] * m),
                    -(t.LineRayZ[y] + t.LineDeltaZ[y] * m)};
         const V3 o{c.CamX, -c.CamY, c.CamZ};
-        const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-        const double grow = 0.08;  // world units around every edge
+        const double grow = 0.1;  // world units around every edge
         double enter, leave;
-        const bool inner = SlabHit(o, d, kCubeLow, kCubeHigh, -grow * length, enter, leave);
-        const bool outer = SlabHit(o, d, kCubeLow, kCubeHigh, grow * length, enter, leave);
+        const bool inner = SlabHit(o, d, kCubeLow, kCubeHigh, -grow, enter, leave);
+        const bool outer = SlabHit(o, d, kCubeLow, kCubeHigh, grow, enter, leave);
         if (inner) return Seen::Cube;
         if (outer || d.y >= 0) return Seen::Unsure;
         const double s = -o.y / d.y;
@@ -181,15 +129,13 @@ class QuadFrameTest : public ::testing::Test {
         return false;
     }
 
-    TempFolder folder_;
-    std::vector<uint32_t> pixels_ = std::vector<uint32_t>(kWidth * kHeight, 0);
     std::vector<uint16_t> texels_[6];
 };
 
 TEST_F(QuadFrameTest, CubeFacesAndTheirShadowAreDrawnWhereTheModelPutsThem) {
     for (int32_t grid : {1, 4}) {
         SCOPED_TRACE(testing::Message() << "gridsize " << grid);
-        Render(grid);
+        RenderAt(grid);
         int32_t counts[4] = {};
         int32_t wrong[4] = {};
         std::vector<int32_t> litFloorGreen;
@@ -210,7 +156,7 @@ TEST_F(QuadFrameTest, CubeFacesAndTheirShadowAreDrawnWhereTheModelPutsThem) {
                 if (grid > 1 && seen != Seen::Cube && NearCube(model, x, y, grid)) {
                     seen = Seen::Unsure;
                 }
-                const Pixel p{pixels_[static_cast<size_t>(y * kWidth + x)]};
+                const Rgb p{pixels_[static_cast<size_t>(y * kWidth + x)]};
                 const auto k = static_cast<size_t>(seen);
                 ++counts[k];
                 switch (seen) {

@@ -872,7 +872,9 @@ Scene BuildDemoScene() {
     b.Parts(std::move(parts));
     b.Focus(focus);
     // Straight ramps: a spline through these keys would overshoot the hold.
-    b.ViewRange({{1200, 0, 1}, {9000, 350, 1}, {9000, 5500, 1}, {1400, 5950, 1}});
+    // The tour opens on the lit hall (a run that starts black looks broken)
+    // and fades out at its end.
+    b.ViewRange({{9000, 0, 1}, {9000, 5500, 1}, {1400, 5950, 1}});
     b.Zoom(zoom);
     return b.Finish();
 }
