@@ -29,9 +29,9 @@ struct Origin {
 // A hit that passed the kind's geometric test.
 struct Candidate {
     float d2;
-    float x, y, z;    // hit point, ordinary coordinates
-    float u, v;       // triangle coordinates (kinds 15, 17)
-    float quadHalf;   // kind 17: 0 the triangle (0, 1, 2), 1 the triangle (0, 2, 3)
+    float x, y, z;      // hit point, ordinary coordinates
+    float u, v;         // triangle coordinates (kinds 15, 17)
+    float quadHalf;     // kind 17: 0 the triangle (0, 1, 2), 1 the triangle (0, 2, 3)
     uint8_t otherRoot;  // cylinders: 1 when the root CutDist does not pick was met
 };
 
@@ -374,6 +374,7 @@ bool TestQuad(const ObjRecord& obj, const PolygonTerms& p, const float* d, const
     TriangleCoords tc = FirstTriangleCoords(e, fp, fq);
     c.quadHalf = 0.0f;
     if (!InsideTriangleCoords(tc)) {
+        if (e[8] == 0.0f) return false;  // no second triangle: corner 3 on the diagonal
         tc = SecondTriangleCoords(e, fp, fq);
         c.quadHalf = 1.0f;
         if (!InsideTriangleCoords(tc)) return false;

@@ -248,6 +248,7 @@ bool InsideQuad(const ObjRecord& o, OccluderPoint& q) {
     TriangleCoords c = FirstTriangleCoords(o.PolyEdge, fp, fq);
     q.corner = 1;
     if (!InsideTriangleCoords(c)) {
+        if (o.PolyEdge[8] == 0.0f) return false;  // corner 3 on the diagonal
         c = SecondTriangleCoords(o.PolyEdge, fp, fq);
         q.corner = 2;
         if (!InsideTriangleCoords(c)) return false;

@@ -132,8 +132,7 @@ void RayRadioShadowTest(int32_t count, int32_t light, int32_t& code, const int32
 // the caller makes the pass-1 marks. Returns 0 when the mask lets the light
 // through.
 int32_t RayShadowTexelTest(int32_t candidate, int32_t position, float qx, float qy, float qz,
-                           float bu, float bv, int32_t corner, int32_t& code,
-                           ShadowFilter& filter);
+                           float bu, float bv, int32_t corner, int32_t& code, ShadowFilter& filter);
 
 // Light-relative terms of object `o` seen from the point (ox, oy, oz) (a light
 // or an area-light node, in the lights' y orientation), by the object's light

@@ -215,6 +215,13 @@ TEST_F(ShadowKindTest, EachKindOccludesOnTheSegmentOnly) {
          },
          false},
         {"quad beside the ray", {2.5f, -10, 0}, {2.5f, 0, 0}, FloorQuad, false},
+        {"quad without a second triangle (corner 3 on corner 0)",
+         {-1, -10, 2},
+         {-1, 0, 2},
+         [] {
+             return QuadFile({-2, 5, -2}, {2, 5, -2}, {2, 5, 3}, {-2, 5, -2});
+         },
+         false},
         {"quad, past its corner 3", {-1.8f, -10, 3.2f}, {-1.8f, 0, 3.2f}, FloorQuad, false},
         // Half cylinders and open tubes: the root CutDist picks lies where the
         // box cut the cylinder away, the segment still meets the other wall.

@@ -350,6 +350,14 @@ std::vector<HitCase> HitCases() {
          {0, 0, 0},
          {5.2f, -5.2f, 10},
          false},
+        // Corner 3 on corner 0: only the first triangle is left.
+        {"quad without a second triangle",
+         [] {
+             Quad({-5, -5, 10}, {5, -5, 10}, {5, 5, 10}, {-5, -5, 10});
+         },
+         {0, 0, 0},
+         {-2, -2, 10},
+         false},
         {"quad whose corners were never placed",
          [] {
              const Point3 c[4] = {{-5, -5, 10}, {5, -5, 10}, {5, 5, 10}, {-5, 5, 10}};
