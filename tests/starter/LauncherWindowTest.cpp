@@ -2,8 +2,10 @@
 // click that runs a command.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,9 +46,34 @@ std::string QuietWav() {
     return wav;
 }
 
+// Sets an environment variable for one test and puts the caller's value back.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) previous_ = old;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnvironment() {
+        if (previous_) {
+            ::setenv(name_, previous_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
 class Window : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The window and its tune open on SDL's dummy drivers, whatever
+        // drivers the caller's session names.
+        SDL_Quit();
         starter_test::WriteScenes(folder_, {"demo"}, {"ray"}, {"Demo"}, {""});
         folder_.WriteHostFile("IMAGES/BACK.BMP", SolidBmp(800, 600, 40, 40, 40));
         folder_.WriteHostFile("IMAGES/B1.BMP", SolidBmp(32, 32, 0, 0, 255));
@@ -98,6 +125,9 @@ class Window : public ::testing::Test {
         return std::to_string(w) + "x" + std::to_string(h);
     }
 
+    ScopedEnvironment video_{"SDL_VIDEODRIVER", "dummy"};
+    ScopedEnvironment audio_{"SDL_AUDIODRIVER", "dummy"};
+    ScopedEnvironment nullVideo_{"TESSARION_VIDEO", "null"};
     TempFolder folder_;
     starter_test::BoxRecorder boxes_;
     std::unique_ptr<LauncherState> state_ = std::make_unique<LauncherState>();
