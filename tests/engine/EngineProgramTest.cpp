@@ -230,7 +230,6 @@ TEST(ProgramChain, TheEngineRunArrivesInTheBrowserDatabase) {
     }
     EXPECT_EQ(e.FrameTimes[4], 0.0f);
     EXPECT_GT(e.Glintpoints, 0);
-    tnfs::SetWorkingFolder(reader.Path());
     std::error_code ec;
     fs::remove_all(folder, ec);
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "AudioBackend.h"
+#include "ScopedEnvironment.h"
 #include "SoundSystem.h"
 #include "SoundTestSupport.h"
 
@@ -29,6 +30,8 @@ class SdlSound : public ::testing::Test {
         setenv("SDL_AUDIODRIVER", driver_.c_str(), 1);
         SetAudioBackend(nullptr);
     }
+    // The dummy driver, whatever driver the caller's session names.
+    ScopedEnvironment audio_{"SDL_AUDIODRIVER", "dummy"};
     TempFolder folder_;
     std::string driver_;
 };

@@ -12,6 +12,7 @@
 #include "LauncherTestSupport.h"
 #include "LauncherWindow.h"
 #include "OptionButtons.h"
+#include "ScopedEnvironment.h"
 
 using namespace starter;
 
@@ -45,28 +46,6 @@ std::string QuietWav() {
     wav.append(samples * 2, '\0');
     return wav;
 }
-
-// Sets an environment variable for one test and puts the caller's value back.
-class ScopedEnvironment {
-  public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) previous_ = old;
-        ::setenv(name, value, 1);
-    }
-    ~ScopedEnvironment() {
-        if (previous_) {
-            ::setenv(name_, previous_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> previous_;
-};
 
 class Window : public ::testing::Test {
   protected:
