@@ -102,10 +102,11 @@ float NormalOnAxis(const ObjRecord& o, int32_t axis) {
     return axis == 2 ? o.NormalY : axis == 3 ? o.NormalX : o.NormalZ;
 }
 
-// A plane candidate whose front faces away from m (m wholly behind it).
+// A one-sided plane candidate whose front faces away from m (m wholly behind
+// it).
 bool PlaneFacesAway(const ObjRecord& m, const ObjRecord& o) {
     const int32_t axis = Base(o);
-    if (!IsAxisPlane(axis)) return false;
+    if (!IsAxisPlane(axis) || o.TwoSided != 0) return false;
     const int32_t lo = NormBoxSlot(axis);
     const float n = NormalOnAxis(o, axis);
     return (n > 0.0f && m.NormBox[lo + 1] <= o.NormBox[lo]) ||
@@ -243,7 +244,9 @@ bool PlaneMirrorCandidate(int32_t mi, int32_t oi, float reach, const Camera& c) 
     const float q = reach - ReachRadius(o);
     if (!(q < 0.0f || Length2(d) < q * q)) return false;
     const int32_t otherAxis = Base(o);
-    if (otherAxis == axis) {
+    if (o.TwoSided != 0) {
+        // Seen from either side.
+    } else if (otherAxis == axis) {
         if (NormalOnAxis(o, axis) == n) return false;
     } else if (IsAxisPlane(otherAxis)) {
         const bool away =
