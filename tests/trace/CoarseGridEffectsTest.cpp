@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FrameFixture.h"
+#include "TraceScenes.h"
 
 namespace {
 
