@@ -367,6 +367,19 @@ TEST_F(PrimitivePictureTest, Triangle) {
     ExpectPicture({Triangle(File(-3, -2, 8), File(5, -1, 12), File(0, 4, 14))}, {t}, 150);
 }
 
+// A flat, uneven quad on z = 10 + x / 2 + y / 4 (file), placed as the mesh
+// motion places its faces: the model is its two triangles (0, 1, 2) and
+// (0, 2, 3).
+TEST_F(PrimitivePictureTest, Quad) {
+    const Point3 none[4] = {};
+    const int32_t q = Red(AddQuadObject(Scene, KindQuad, 0, 0, 0, 0, none, -1));
+    const Point3 corners[4] = {{-4, -3, 7.25f}, {4, -2, 11.5f}, {3, 3, 12.25f}, {-3, 2, 9}};
+    CheckObjectMoved(Scene, q, corners, 4);
+    const V a = File(-4, -3, 7.25), b = File(4, -2, 11.5), c = File(3, 3, 12.25),
+            d = File(-3, 2, 9);
+    ExpectPicture({Triangle(a, b, c), Triangle(a, c, d)}, {q, q}, 150);
+}
+
 // A piece through z = x + 11 (file), seen from its front.
 TEST_F(PrimitivePictureTest, DiagonalPiece) {
     const Point3 corners[4] = {{-2, -1, 9}, {3, -1, 14}, {3, 3, 14}, {-2, 3, 9}};
