@@ -152,8 +152,14 @@ bool BoxReached(const ObjRecord& o, const Point& d, float range, float radius) {
            std::sqrt(Length2(d)) <= radius + range;
 }
 
+// A point light behind the polygon's face (an area light may reach round it).
+bool LightBehindPolygon(const ObjRecord& o, const LightRecord& l) {
+    const Point sum{l.PosX - o.PosX, l.PosY + o.PosY, l.PosZ - o.PosZ};
+    return l.NodeCount <= 1 && o.NormalZ * sum.z + o.NormalX * sum.x - o.NormalY * sum.y < 0.0f;
+}
+
 // The light's box lies wholly behind the plane's lit side.
-bool LightBehindPlane(const ObjRecord& o, int32_t group, const LightRecord& l) {
+bool LightBehindPlaneOfGroup(const ObjRecord& o, int32_t group, const LightRecord& l) {
     const float* b = l.Box;
     switch (group) {
         case 2:
@@ -211,7 +217,7 @@ Reach LightReachesObject(const ObjRecord& o, int32_t group, const LightRecord& l
         case 2:
         case 3:
         case 4: {
-            if (LightBehindPlane(o, group, l)) return Reach::None;
+            if (LightBehindPlaneOfGroup(o, group, l)) return Reach::None;
             const Point d{l.PosX - o.PosX, l.PosY - o.PosY, l.PosZ - o.PosZ};
             return BoxReached(o, d, range, o.BoundRadius) ? Reach::Reached : Reach::None;
         }
@@ -220,10 +226,7 @@ Reach LightReachesObject(const ObjRecord& o, int32_t group, const LightRecord& l
             return BoxReached(o, d, range, o.ShapeParam2) ? Reach::Reached : Reach::None;
         }
         case 15: {
-            if (l.NodeCount <= 1 &&
-                o.NormalZ * sum.z + o.NormalX * sum.x - o.NormalY * sum.y < 0.0f) {
-                return Reach::None;
-            }
+            if (LightBehindPolygon(o, l)) return Reach::None;
             return Length2(sum) <= Square(o.BoundRadius + range) ? Reach::Reached : Reach::None;
         }
         default:
@@ -429,6 +432,11 @@ void LightSelectShadows(float reach, int32_t mirrorFlag, int32_t width, int32_t 
         }
         Scene.ObjShaChanged[i] = ShadowSituationKept(o) ? 0 : 1;
     }
+}
+
+bool LightBehindSurface(const ObjRecord& o, const LightRecord& light) {
+    const int32_t group = LightKindGroup[KindIndex(o.Kind)];
+    return group == 15 ? LightBehindPolygon(o, light) : LightBehindPlaneOfGroup(o, group, light);
 }
 
 int32_t CheckLightRange(float reach, int32_t light, int32_t flag) {

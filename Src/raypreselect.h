@@ -224,3 +224,9 @@ void ResetPreselectionState();
 // out of reach; otherwise the light is appended to FrameLightList and the
 // result is its visibility bit (0 or 1), plus 2 when flag is non-zero.
 int32_t CheckLightRange(float reach, int32_t light, int32_t flag);
+
+// Whether the light lies behind the face of the axis plane, disc or polygon
+// `o` (for a plane its whole sample box, for a polygon a point light): it
+// neither lights that face nor makes the object cast its shadow. False for
+// every other kind.
+bool LightBehindSurface(const ObjRecord& o, const LightRecord& light);
