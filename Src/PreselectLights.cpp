@@ -283,7 +283,10 @@ int32_t ShadowViewTest(int32_t object, int32_t light, int32_t flags) {
 }
 
 // The screen area the object's shadow can cover: from the object's own span
-// wherever the light lies beyond that edge, else to the screen edge.
+// wherever the light lies beyond that edge, else to the screen edge. The
+// light is tested against the screen plane just outside the span (which the
+// object lies wholly beyond): one between the object's edge and the span's
+// plane would throw the shadow past the span by up to a column or row.
 void SetupShadowLineRange(int32_t object, int32_t light, int32_t width, int32_t height) {
     PreselectState& p = Preselect;
     ViewPlaneState& v = ViewPlane;
@@ -294,16 +297,17 @@ void SetupShadowLineRange(int32_t object, int32_t light, int32_t width, int32_t 
     const ScreenSpan columns = v.ObjColumnSpan[object];
     const ScreenSpan rows = v.ObjRowSpan[object];
     const float stepX = FrameVars.ScreenStepX, stepY = FrameVars.ScreenStepY;
-    if (CheckLightSideOfEdgePlane(light, 2, 0, static_cast<float>(columns.First) * stepX, 0)) {
+    const auto at = [](int32_t index, float step) { return static_cast<float>(index) * step; };
+    if (CheckLightSideOfEdgePlane(light, 2, 0, at(columns.First - 1, stepX), 0)) {
         r.FirstColumn = columns.First;
     }
-    if (CheckLightSideOfEdgePlane(light, 0, 2, static_cast<float>(columns.Last) * stepX, 1)) {
+    if (CheckLightSideOfEdgePlane(light, 0, 2, at(columns.Last + 1, stepX), 1)) {
         r.LastColumn = columns.Last;
     }
-    if (CheckLightSideOfEdgePlane(light, 4, 6, static_cast<float>(rows.First) * stepY, 0)) {
+    if (CheckLightSideOfEdgePlane(light, 4, 6, at(rows.First - 1, stepY), 0)) {
         r.FirstRow = rows.First;
     }
-    if (CheckLightSideOfEdgePlane(light, 6, 4, static_cast<float>(rows.Last) * stepY, 1)) {
+    if (CheckLightSideOfEdgePlane(light, 6, 4, at(rows.Last + 1, stepY), 1)) {
         r.LastRow = rows.Last;
     }
     if (r.FirstColumn >= width || r.LastColumn < 0 || r.FirstRow >= height || r.LastRow < 0) {

@@ -50,6 +50,24 @@ bool MayCast(const ObjRecord& o, const LightRecord& l) {
     return !LightBehindSurface(o, l);
 }
 
+// Faces of one mesh never shadow a triangle or quad of it, and nothing lying
+// wholly behind (or in) a polygon's plane shadows its face: neighbouring
+// faces would shadow each other along their common edge.
+bool NeverShadows(const ObjRecord& receiver, const ObjRecord& caster) {
+    const int32_t kind = receiver.Kind;
+    if (kind != KindTriangle && kind != KindDiagonal && kind != KindQuad) return false;
+    if (kind != KindDiagonal && caster.MeshId != -1 && caster.MeshId == receiver.MeshId) {
+        return true;
+    }
+    const float* b = caster.NormBox;
+    for (int32_t i = 0; i < 8; ++i) {
+        const float x = b[i & 1] - receiver.PosX, y = b[2 + ((i >> 1) & 1)] - receiver.PosY;
+        const float z = b[4 + ((i >> 2) & 1)] - receiver.PosZ;
+        if (x * receiver.NormalX + y * receiver.NormalY + z * receiver.NormalZ > 0.0f) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 ScopedOpening::ScopedOpening(uint32_t parts) {
@@ -179,7 +197,8 @@ void OpenLightLists(int32_t width, int32_t height) {
         uint8_t* row = p.ShadowPairFlags[r];
         std::memset(row, 0, static_cast<size_t>(ObjectCount()));
         for (int32_t k = 0; k < p.ShaCasterCount; ++k) {
-            if (p.ShaCasterList[k] != r) row[p.ShaCasterList[k]] = 1;
+            const int32_t c = p.ShaCasterList[k];
+            if (c != r && !NeverShadows(Scene.ObjTable[r], Scene.ObjTable[c])) row[c] = 1;
         }
     }
 }

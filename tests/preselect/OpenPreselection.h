@@ -12,6 +12,8 @@
 // - objects unseen by the camera, switched off or anchors are never drawn;
 // - a light behind a plane or polygon neither lights it nor makes it cast
 //   a shadow (the shading itself would light a face from behind);
+// - faces of one mesh never shadow each other, and nothing behind a
+//   polygon's plane shadows its face;
 // - configuration switches (reflection, shadows) keep their meaning.
 
 #include <cstdint>

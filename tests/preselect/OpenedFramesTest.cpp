@@ -40,7 +40,7 @@ using Frame = std::vector<uint32_t>;
 
 // A window of two triangles, one unit square in x and y at z = 0, facing -z.
 const char* WindowPolyFile() {
-    return "Faces\r\n2\r\n0 1 2 2\r\n0 2 3 3\r\n\r\nVertices\r\n4\r\n"
+    return "Faces\r\n2\r\n0 2 1 1\r\n0 3 2 2\r\n\r\nVertices\r\n4\r\n"
            "-1 -1 0 0 0\r\n1 -1 0 64 0\r\n1 1 0 64 64\r\n-1 1 0 0 64\r\n";
 }
 
@@ -57,8 +57,9 @@ std::string CameraPath(Key from, Key to) {
 }
 
 // Objects at the four edges of the view, a z cylinder whose middle lies
-// behind the camera while its front end reaches far into the view, and an
-// x cylinder crossing the whole view.
+// behind the camera while its front end reaches into the view, a pillar
+// whose axis stands just behind the camera's plane while its radius reaches
+// in front, and an x cylinder crossing the whole view.
 std::string EdgeScene() {
     std::string t = fixture::Header();
     t += fixture::Object("unten.lwo", At(0, 0, 20, 80, 0, 100));
@@ -67,7 +68,8 @@ std::string EdgeScene() {
     t += fixture::Object("sphere.lwo", At(14, 5, 12, 4, 4, 4));
     t += fixture::Object("sphere.lwo", At(0, 15, 14, 4, 4, 4));
     t += fixture::Object("cylinder y.lwo", At(-16, 5, 20, 3, 10, 3));
-    t += fixture::Object("cylinder z.lwo", At(5, 3, -12, 2, 2, 40));
+    t += fixture::Object("cylinder z.lwo", At(6, 2, -22, 2, 2, 40));
+    t += fixture::Object("cylinder y.lwo", At(-4, 5, -14.5f, 4, 10, 4));
     t += fixture::Object("cylinder x.lwo", At(0, 2, 30, 60, 2, 2));
     t += fixture::LightBlock(PointLight(0, 18, 0));
     Key c0 = At(0, 6, -14), c1 = At(1, 6, -10);

@@ -137,7 +137,8 @@ TEST(OpenedTour, CountsThePixelsTheRealPreselectionChanges) {
     const char* grid = std::getenv("TESSARION_TOUR_GRID");
     const char* partText = std::getenv("TESSARION_TOUR_PARTS");
     const int32_t gridsize = grid ? std::atoi(grid) : 4;
-    const uint32_t parts = partText ? static_cast<uint32_t>(std::atoi(partText)) : openpresel::OpenAll;
+    const uint32_t parts =
+        partText ? static_cast<uint32_t>(std::atoi(partText)) : openpresel::OpenAll;
     const std::string previous = tnfs::WorkingFolder();
     tnfs::SetWorkingFolder(run);
     const std::vector<TourFrame> real = RunTour(first, last, step, gridsize, 0);
