@@ -51,29 +51,32 @@ fixture::Light PointLight(float x, float y, float z, double range = 80.0) {
     return l;
 }
 
+// Spheres and cylinders cast shadows only with this option.
+constexpr int kCastsShadows = 3;
+
 std::string CameraPath(Key from, Key to) {
     to.frame = 300;
     return fixture::Camera({from, to});
 }
 
 // Objects at the four edges of the view, a z cylinder whose middle lies
-// behind the camera while its front end reaches into the view, a pillar
-// whose axis stands just behind the camera's plane while its radius reaches
-// in front, and an x cylinder crossing the whole view.
+// behind the camera while its front end reaches into the view, an x
+// cylinder whose axis lies just behind the camera's plane while its radius
+// reaches in front, and one crossing the whole view further away.
 std::string EdgeScene() {
     std::string t = fixture::Header();
     t += fixture::Object("unten.lwo", At(0, 0, 20, 80, 0, 100));
     t += fixture::Object("vorne.lwo", At(0, 10, 60, 80, 20, 0));
-    t += fixture::Object("sphere.lwo", At(-13, 6, 10, 4, 4, 4));
-    t += fixture::Object("sphere.lwo", At(14, 5, 12, 4, 4, 4));
-    t += fixture::Object("sphere.lwo", At(0, 15, 14, 4, 4, 4));
-    t += fixture::Object("cylinder y.lwo", At(-16, 5, 20, 3, 10, 3));
-    t += fixture::Object("cylinder z.lwo", At(6, 2, -22, 2, 2, 40));
-    t += fixture::Object("cylinder y.lwo", At(-4, 5, -14.5f, 4, 10, 4));
-    t += fixture::Object("cylinder x.lwo", At(0, 2, 30, 60, 2, 2));
+    t += fixture::Object("sphere.lwo", At(-13, 6, 10, 4, 4, 4), {}, kCastsShadows);
+    t += fixture::Object("sphere.lwo", At(14, 5, 12, 4, 4, 4), {}, kCastsShadows);
+    t += fixture::Object("sphere.lwo", At(0, 15, 14, 4, 4, 4), {}, kCastsShadows);
+    t += fixture::Object("cylinder y.lwo", At(-16, 5, 20, 3, 10, 3), {}, kCastsShadows);
+    t += fixture::Object("cylinder z.lwo", At(6, 2, -22, 2, 2, 40), {}, kCastsShadows);
+    t += fixture::Object("cylinder x.lwo", At(0, 3, -14.3f, 40, 4, 4), {}, kCastsShadows);
+    t += fixture::Object("cylinder x.lwo", At(0, 2, 30, 60, 2, 2), {}, kCastsShadows);
     t += fixture::LightBlock(PointLight(0, 18, 0));
-    Key c0 = At(0, 6, -14), c1 = At(1, 6, -10);
-    c1.h = 6;
+    Key c0 = At(0, 6, -14), c1 = At(1, 6, -13.5f);
+    c0.p = 12, c1.p = 16, c1.h = 6;
     t += CameraPath(c0, c1);
     t += fixture::Footer();
     return t;
@@ -86,8 +89,8 @@ std::string MirrorScene() {
     t += fixture::Object("unten.lwo", At(0, 0, 0, 60, 0, 80));
     t += fixture::Object("vorne.lwo", At(0, 10, 25, 60, 20, 0), {"ObjDissolve 0.9"});
     t += fixture::Object("hinten.lwo", At(0, 10, -30, 60, 20, 0));
-    t += fixture::Object("sphere.lwo", At(3, 6, -26, 3, 3, 3));
-    t += fixture::Object("cylinder y.lwo", At(-8, 5, -24, 2, 10, 2));
+    t += fixture::Object("sphere.lwo", At(3, 6, -26, 3, 3, 3), {}, kCastsShadows);
+    t += fixture::Object("cylinder y.lwo", At(-8, 5, -24, 2, 10, 2), {}, kCastsShadows);
     t += fixture::LightBlock(PointLight(2, 9, -18));
     t += fixture::LightBlock(PointLight(0, 15, 10));
     Key c0 = At(0, 6, -10), c1 = At(-2, 7, -8);
@@ -98,18 +101,19 @@ std::string MirrorScene() {
 }
 
 // Casters outside the view throw shadows into it: a sphere above the
-// camera, an x and a z cylinder off to the sides, each over small receivers
-// and the floor.
+// camera onto the floor, and an x and a z cylinder, each close under a
+// short-ranged light, onto small spheres far below them.
 std::string OffScreenCasterScene() {
     std::string t = fixture::Header();
     t += fixture::Object("unten.lwo", At(0, 0, 10, 80, 0, 80));
-    t += fixture::Object("sphere.lwo", At(0, 14, -4, 3, 3, 3));
-    t += fixture::Object("cylinder x.lwo", At(-6, 9, 2, 30, 1.5f, 1.5f));
-    t += fixture::Object("cylinder z.lwo", At(-14, 7, 14, 1.5f, 1.5f, 30));
-    t += fixture::Object("sphere.lwo", At(-4, 1, 14, 2, 2, 2));
-    t += fixture::Object("sphere.lwo", At(5, 1, 18, 2, 2, 2));
+    t += fixture::Object("sphere.lwo", At(0, 14, -4, 3, 3, 3), {}, kCastsShadows);
+    t += fixture::Object("cylinder x.lwo", At(-4, 12, 12, 16, 1.5f, 1.5f), {}, kCastsShadows);
+    t += fixture::Object("cylinder z.lwo", At(6, 12, 14, 1.5f, 1.5f, 16), {}, kCastsShadows);
+    t += fixture::Object("sphere.lwo", At(-4, 1, 12, 2, 2, 2), {}, kCastsShadows);
+    t += fixture::Object("sphere.lwo", At(6, 1, 14, 2, 2, 2), {}, kCastsShadows);
     t += fixture::LightBlock(PointLight(-2, 24, -10, 120));
-    t += fixture::LightBlock(PointLight(-30, 10, 16, 120));
+    t += fixture::LightBlock(PointLight(-4, 16, 12, 20));
+    t += fixture::LightBlock(PointLight(6, 16, 14, 20));
     Key c0 = At(0, 6, -12), c1 = At(2, 5, -9);
     c0.p = 10, c1.p = 14;
     t += CameraPath(c0, c1);
@@ -125,7 +129,7 @@ std::string SeeThroughScene() {
     t += fixture::Object("poly_win.lwo", At(0, 5, 0, 4, 4, 1),
                          {"ObjDissolve 0.5", "DistanceDissolve"});
     t += fixture::Object("unten.lwo", At(0, 4, 8, 8, 0, 8));
-    t += fixture::Object("sphere.lwo", At(0, 3, 16, 5, 5, 5));
+    t += fixture::Object("sphere.lwo", At(0, 3, 16, 5, 5, 5), {}, kCastsShadows);
     t += fixture::Object("vorne.lwo", At(0, 10, 30, 60, 20, 0));
     t += fixture::LightBlock(PointLight(4, 16, -4));
     Key c0 = At(0, 8, -10), c1 = At(1, 9, -9);
