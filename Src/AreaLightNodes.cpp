@@ -27,7 +27,6 @@ constexpr float kInvPi = 0.318309886f;
 constexpr int32_t kMaxCubeSide = 10;
 // A procedural light samples its space on a 5 x 5 x 5 stencil per node.
 constexpr int32_t kStencil = 2;
-constexpr float kStencilCount = 125.0f;
 constexpr int32_t kSpaceSide = 32;
 // Sample counts per axis: the editor's detail 15 at the largest radiosity
 // detail the configuration can hold (9.99). Larger values come only from a
@@ -179,6 +178,24 @@ bool ProceduralSource(const LightRecord& l, const uint16_t*& space, const float*
     return space && ramp;
 }
 
+// The space shapes a procedural light and its ramp tints it, but the light
+// keeps its own colour and strength: each node takes the light's colour
+// filtered by the ramp colours around it, and the nodes together give as
+// much light (summed over the channels) as the light would alone. Scaling
+// by the raw ramp sums instead lit the scene a hundred times over and lost
+// the light's colour.
+void BalanceProceduralNodes(LightRecord& l, int32_t count) {
+    float total = 0.0f;
+    for (int32_t i = 0; i < count; ++i) total += l.NodeR[i] + l.NodeG[i] + l.NodeB[i];
+    const float light = l.ColorR + l.ColorG + l.ColorB;
+    const float scale = total > 0.0f ? light * static_cast<float>(count) / total : 0.0f;
+    for (int32_t i = 0; i < count; ++i) {
+        l.NodeR[i] *= scale;
+        l.NodeG[i] *= scale;
+        l.NodeB[i] *= scale;
+    }
+}
+
 void LayCube(NodeLayout& nodes, LightRecord& l, int32_t n, float jitter) {
     const int32_t f = CubeSide(n);
     l.AreaNodeLimit = f * f * f;
@@ -187,7 +204,6 @@ void LayCube(NodeLayout& nodes, LightRecord& l, int32_t n, float jitter) {
     const uint16_t* space = nullptr;
     const float* ramp = nullptr;
     const bool procedural = l.SetupByte1 != 0 && ProceduralSource(l, space, ramp);
-    const float colourScale = static_cast<float>(Scene.LightCount) * 64.0f / kStencilCount;
     for (int32_t a = 0; a < f; ++a) {
         for (int32_t b = 0; b < f; ++b) {
             for (int32_t c = 0; c < f; ++c) {
@@ -197,8 +213,8 @@ void LayCube(NodeLayout& nodes, LightRecord& l, int32_t n, float jitter) {
                 if (procedural) {
                     float sums[3];
                     if (SampleSpace(space, ramp, g, sums)) {
-                        nodes.AddColoured(g[0], g[1], g[2], sums[0] * colourScale,
-                                          sums[1] * colourScale, sums[2] * colourScale);
+                        nodes.AddColoured(g[0], g[1], g[2], sums[0] * l.ColorR,
+                                          sums[1] * l.ColorG, sums[2] * l.ColorB);
                     }
                     continue;
                 }
@@ -210,6 +226,7 @@ void LayCube(NodeLayout& nodes, LightRecord& l, int32_t n, float jitter) {
             }
         }
     }
+    if (procedural) BalanceProceduralNodes(l, nodes.Count());
 }
 
 // Positions to the light's extents; colours shared equally, or weighted by

@@ -157,10 +157,39 @@ inline int32_t OccluderAxis(int32_t kind) {
     return (kind == 2 || kind == 3 || kind == 4) ? kind : 0;
 }
 
+// Whether the camera lies behind an axis plane (kinds 2-4 and 12-14): on the
+// side its normal turns away from. A camera in the plane counts as in front.
+inline bool CameraBehindPlane(const ObjRecord& o, const Camera& c) {
+    switch (o.Kind) {
+        case 2:
+        case 12:
+            return (o.NormalY < 0.0f && o.PosY - c.y > 0.0f) ||
+                   (o.NormalY > 0.0f && o.PosY - c.y < 0.0f);
+        case 3:
+        case 13:
+            return (o.NormalX > 0.0f && o.PosX - c.x > 0.0f) ||
+                   (o.NormalX < 0.0f && o.PosX - c.x < 0.0f);
+        case 4:
+        case 14:
+            return (o.NormalZ > 0.0f && o.PosZ - c.z > 0.0f) ||
+                   (o.NormalZ < 0.0f && o.PosZ - c.z < 0.0f);
+        default:
+            return false;
+    }
+}
+
+// -1 when the camera sees a two-sided plane from behind: the preselection
+// then takes the camera's side as the plane's front. +1 otherwise.
+inline float CameraSideSign(const ObjRecord& o, const Camera& c) {
+    return o.TwoSided != 0 && CameraBehindPlane(o, c) ? -1.0f : 1.0f;
+}
+
 // Whether the extent [lo, hi] on the plane's normal axis lies wholly behind
-// the axis plane c (as seen from its front side). y extents are compared in
-// the file's orientation, against -MinY of the plane.
-inline bool WhollyBehindPlane(const ObjRecord& c, int32_t axis, float lo, float hi) {
+// the axis plane c (as seen from its front side; `side` -1 turns the front
+// round). y extents are compared in the file's orientation, against -MinY of
+// the plane.
+inline bool WhollyBehindPlane(const ObjRecord& c, int32_t axis, float lo, float hi,
+                              float side = 1.0f) {
     float q = 0.0f, n = 0.0f;
     switch (axis) {
         case 4:
@@ -175,6 +204,7 @@ inline bool WhollyBehindPlane(const ObjRecord& c, int32_t axis, float lo, float 
         default:
             return false;
     }
+    n *= side;
     return (n < 0.0f && q < lo && q < hi) || (n > 0.0f && lo < q && hi < q);
 }
 
@@ -207,11 +237,11 @@ inline float NormalOnAxis(const ObjRecord& o, int32_t axis) {
     return axis == 2 ? o.NormalY : axis == 3 ? o.NormalX : o.NormalZ;
 }
 
-// A plane candidate o whose front faces away from m (m wholly behind it), so
-// nothing seen from m's side shows that front.
+// A one-sided plane candidate o whose front faces away from m (m wholly
+// behind it), so nothing seen from m's side shows that front.
 inline bool PlaneFacesAway(const ObjRecord& m, const ObjRecord& o) {
     const int32_t axis = Base(o);
-    if (!IsAxisPlane(axis)) return false;
+    if (!IsAxisPlane(axis) || o.TwoSided != 0) return false;
     const int32_t lo = NormBoxSlot(axis);
     const float n = NormalOnAxis(o, axis);
     return (n > 0.0f && m.NormBox[lo + 1] <= o.NormBox[lo]) ||

@@ -78,27 +78,28 @@ void SetupPyramid(ObjRecord& o, const Camera& cam) {
         return Point{x - cam.x, cam.y - y, z - cam.z};
     };
     Point c[4];
+    const float side = CameraSideSign(o, cam);
     switch (o.Kind) {
         case KindPlaneZ:
         case KindDiscZ:
             if (o.NormalZ == 0.0f) return;
             c[0] = plane(o.MinX, o.MinY, o.MinZ), c[1] = plane(o.MaxX, o.MinY, o.MinZ);
             c[2] = plane(o.MaxX, o.MaxY, o.MinZ), c[3] = plane(o.MinX, o.MaxY, o.MinZ);
-            StorePyramid(o, c, o.NormalZ < 0.0f);
+            StorePyramid(o, c, side * o.NormalZ < 0.0f);
             return;
         case KindPlaneX:
         case KindDiscX:
             if (o.NormalX == 0.0f) return;
             c[0] = plane(o.MinX, o.MinY, o.MinZ), c[1] = plane(o.MinX, o.MinY, o.MaxZ);
             c[2] = plane(o.MinX, o.MaxY, o.MaxZ), c[3] = plane(o.MinX, o.MaxY, o.MinZ);
-            StorePyramid(o, c, o.NormalX > 0.0f);
+            StorePyramid(o, c, side * o.NormalX > 0.0f);
             return;
         case KindPlaneY:
         case KindDiscY:
             if (o.NormalY == 0.0f) return;
             c[0] = plane(o.MinX, o.MinY, o.MinZ), c[1] = plane(o.MaxX, o.MinY, o.MinZ);
             c[2] = plane(o.MaxX, o.MinY, o.MaxZ), c[3] = plane(o.MinX, o.MinY, o.MaxZ);
-            StorePyramid(o, c, o.NormalY < 0.0f);
+            StorePyramid(o, c, side * o.NormalY < 0.0f);
             return;
         case KindTriangle:
         case KindDiagonal:
@@ -158,8 +159,10 @@ bool LightBehindPolygon(const ObjRecord& o, const LightRecord& l) {
     return l.NodeCount <= 1 && o.NormalZ * sum.z + o.NormalX * sum.x - o.NormalY * sum.y < 0.0f;
 }
 
-// The light's box lies wholly behind the plane's lit side.
+// The light's box lies wholly behind the plane's lit side. A two-sided plane
+// is lit from either side.
 bool LightBehindPlaneOfGroup(const ObjRecord& o, int32_t group, const LightRecord& l) {
+    if (o.TwoSided != 0) return false;
     const float* b = l.Box;
     switch (group) {
         case 2:

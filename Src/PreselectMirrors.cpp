@@ -216,7 +216,9 @@ bool PlaneMirrorCandidate(int32_t mi, int32_t oi, float reach, const Camera& c) 
     const float q = reach - ReachRadius(o);
     if (!(q < 0.0f || Length2(d) < q * q)) return false;
     const int32_t otherAxis = Base(o);
-    if (otherAxis == axis) {
+    if (o.TwoSided != 0) {
+        // Seen from either side.
+    } else if (otherAxis == axis) {
         if (NormalOnAxis(o, axis) == n) return false;
     } else if (IsAxisPlane(otherAxis)) {
         const bool away =

@@ -65,6 +65,7 @@ ShaPairTerms PairTermsOf(const ObjRecord& o) {
     t.MinZ = o.MinZ, t.MaxZ = o.MaxZ;
     for (int32_t k = 0; k < 6; ++k) t.NormBox[k] = o.NormBox[k], t.ShaBox[k] = o.ShaBox[k];
     t.MeshId = o.MeshId;
+    t.TwoSided = o.TwoSided;
     return t;
 }
 
@@ -77,20 +78,38 @@ bool SeparatedOnAxis(const ShaPairTerms& r, const ShaPairTerms& c, int32_t slot)
     return cMax <= rMin && (rMin - cMax >= c.Range1 || cMax <= c.ShaBox[slot]);
 }
 
-// The caster lies wholly behind the receiving plane or polygon.
+// The caster lies wholly behind the receiving plane (whose normal points
+// along `sign`).
+bool CasterBehindPlane(const ShaPairTerms& r, const ShaPairTerms& c, float sign) {
+    switch (r.Kind) {
+        case KindPlaneY:
+        case KindDiscY:
+            return (sign > 0.0f && r.PosY <= -c.NormBox[3]) ||
+                   (sign < 0.0f && -c.NormBox[2] <= r.PosY);
+        case KindPlaneX:
+        case KindDiscX:
+            return (sign > 0.0f && c.NormBox[1] <= r.X) || (sign < 0.0f && r.X <= c.NormBox[0]);
+        default:
+            return (sign > 0.0f && c.MaxZ <= r.Z) || (sign < 0.0f && r.Z <= c.MinZ);
+    }
+}
+
+// The caster lies wholly behind the receiving plane or polygon. A two-sided
+// plane receives light on both sides: only a caster lying in it is behind.
 bool CasterBehindReceiver(const ShaPairTerms& r, const ShaPairTerms& c) {
     switch (r.Kind) {
         case KindPlaneY:
         case KindDiscY:
-            return (r.NormalY > 0.0f && r.PosY <= -c.NormBox[3]) ||
-                   (r.NormalY < 0.0f && -c.NormBox[2] <= r.PosY);
         case KindPlaneX:
         case KindDiscX:
-            return (r.NormalX > 0.0f && c.NormBox[1] <= r.X) ||
-                   (r.NormalX < 0.0f && r.X <= c.NormBox[0]);
         case KindPlaneZ:
-        case KindDiscZ:
-            return (r.NormalZ > 0.0f && c.MaxZ <= r.Z) || (r.NormalZ < 0.0f && r.Z <= c.MinZ);
+        case KindDiscZ: {
+            const float n = r.Kind == KindPlaneY || r.Kind == KindDiscY   ? r.NormalY
+                            : r.Kind == KindPlaneX || r.Kind == KindDiscX ? r.NormalX
+                                                                          : r.NormalZ;
+            if (r.TwoSided == 0) return CasterBehindPlane(r, c, n);
+            return CasterBehindPlane(r, c, 1.0f) && CasterBehindPlane(r, c, -1.0f);
+        }
         case KindTriangle:
         case KindDiagonal:
         case KindQuad: {
@@ -129,11 +148,15 @@ float NormalOn(const ShaPairTerms& o, int32_t axis) {
 
 bool PlaneCasterExcludes(const ShaPairTerms& r, const ShaPairTerms& c) {
     const int32_t casterAxis = ShaPlaneKind[c.Kind];
-    if (casterAxis == 0) return false;
+    // A two-sided plane is lit, and so casts shadows, from either side.
+    if (casterAxis == 0 || c.TwoSided != 0) return false;
     const int32_t receiverAxis = ShaPlaneKind[r.Kind];
     // A plane receiver and a caster plane of its own axis: only parallel
-    // planes facing the same way may shadow each other.
-    if (receiverAxis == casterAxis) return NormalOn(c, casterAxis) != NormalOn(r, casterAxis);
+    // planes facing the same way may shadow each other, or any parallel plane
+    // a two-sided receiver.
+    if (receiverAxis == casterAxis) {
+        return r.TwoSided == 0 && NormalOn(c, casterAxis) != NormalOn(r, casterAxis);
+    }
     return ReceiverOnLitSide(r, c, casterAxis);
 }
 

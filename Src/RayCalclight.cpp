@@ -159,53 +159,70 @@ struct CornerPair {
     int32_t a, b;
 };
 
-Reuse ComparePair(const uint32_t* masks, CornerPair pair, uint32_t bit) {
-    const bool a = (masks[pair.a] & bit) != 0;
-    const bool b = (masks[pair.b] & bit) != 0;
+// A pair of corners answers for a point only when both hit the object the
+// point hit: the bits of a corner on another object say nothing of its
+// shadow, and borrowing them leaves wrongly lit dots along edges.
+Reuse ComparePair(CornerPair pair, uint32_t bit) {
+    const RenderPassState& rp = RenderPass;
+    const int32_t object = RayVars.HitObj;
+    if (rp.CornerObj[pair.a] != object || rp.CornerObj[pair.b] != object) return Reuse::Trace;
+    const bool a = (rp.CornerShadowMask[pair.a] & bit) != 0;
+    const bool b = (rp.CornerShadowMask[pair.b] & bit) != 0;
     if (a != b) return Reuse::Trace;
     return a ? Reuse::Shadowed : Reuse::Lit;
+}
+
+// All four corners agree on the object and its bits; they answer for a
+// point that hit that object too.
+bool BlockAnswers() {
+    const RenderPassState& rp = RenderPass;
+    return rp.BlockShadowMask >= 0 && rp.CornerObj[TopLeft] == RayVars.HitObj;
+}
+
+Reuse BlockReuse(uint32_t bit) {
+    return (RenderPass.CornerShadowMask[TopLeft] & bit) != 0 ? Reuse::Shadowed : Reuse::Lit;
 }
 
 // Inner points 0..4 of a block: top middle, left middle, centre, right
 // middle, bottom middle.
 Reuse InnerPointReuse(int32_t pointType, uint32_t bit) {
-    const RenderPassState& rp = RenderPass;
-    if (rp.BlockShadowMask >= 0) {
-        return (rp.CornerShadowMask[TopLeft] & bit) != 0 ? Reuse::Shadowed : Reuse::Lit;
-    }
+    if (BlockAnswers()) return BlockReuse(bit);
     static constexpr CornerPair kPairs[InnerPointCount] = {{TopLeft, TopRight},
                                                            {TopLeft, BottomLeft},
                                                            {TopLeft, BottomRight},
                                                            {TopRight, BottomRight},
                                                            {BottomLeft, BottomRight}};
     if (pointType < 0 || pointType >= InnerPointCount) return Reuse::Trace;
-    return ComparePair(rp.CornerShadowMask, kPairs[pointType], bit);
+    return ComparePair(kPairs[pointType], bit);
 }
 
 // Single pixels of a sub-block: 0 its top-left pixel (always traced), 1 the
 // right, 2 the lower, 3 the diagonal pixel; others stay lit.
 Reuse SubBlockPixelReuse(int32_t pointType, uint32_t bit) {
-    const RenderPassState& rp = RenderPass;
-    if (rp.BlockShadowMask >= 0) {
-        return (rp.CornerShadowMask[TopLeft] & bit) != 0 ? Reuse::Shadowed : Reuse::Lit;
-    }
+    if (BlockAnswers()) return BlockReuse(bit);
     switch (pointType) {
         case 0:
             return Reuse::Trace;
         case 1:
-            return ComparePair(rp.CornerShadowMask, {TopLeft, TopRight}, bit);
+            return ComparePair({TopLeft, TopRight}, bit);
         case 2:
-            return ComparePair(rp.CornerShadowMask, {TopLeft, BottomLeft}, bit);
+            return ComparePair({TopLeft, BottomLeft}, bit);
         case 3:
-            return ComparePair(rp.CornerShadowMask, {TopRight, BottomLeft}, bit);
+            return ComparePair({TopRight, BottomLeft}, bit);
         default:
             return Reuse::Lit;
     }
 }
 
+// The reflected hit: only corners that saw the same object in the same
+// mirror answer for it.
 Reuse ReflectedReuse(uint32_t bit) {
     const RenderPassState& rp = RenderPass;
     const uint32_t* masks = rp.CornerMirrShadowMask;
+    for (int32_t k = 0; k < 4; ++k) {
+        if (rp.CornerObj[k] != RayVars.HitObj || rp.CornerMirrObj[k] != RayVars.MirrHitObj)
+            return Reuse::Trace;
+    }
     if (rp.BlockMirrShadowMask >= 0) {
         return (masks[TopLeft] & bit) != 0 ? Reuse::Shadowed : Reuse::Lit;
     }
@@ -260,6 +277,21 @@ bool ReflectedBeyondRange() {
     return !(FrameVars.ViewRange2 > Intersect.NearestDist2 + RayVars.PrimaryHitDist);
 }
 
+// The objects the block corners hit beside the point's own: across an edge
+// the neighbour often shadows the point in a sliver that no grid point of
+// the row saw, so it is missing from the row's casters.
+void TestCornerCasters(int32_t light, int32_t& code, int32_t receiver, ShadowFilter& filter) {
+    const RenderPassState& rp = RenderPass;
+    int32_t casters[4];
+    int32_t n = 0;
+    for (const int32_t c : rp.CornerObj) {
+        if (!ValidObject(c) || c == receiver || std::find(casters, casters + n, c) != casters + n)
+            continue;
+        casters[n++] = c;
+    }
+    RayShadowTest(n, light, code, receiver, Preselect.LightObjShaFlags[light], casters, filter);
+}
+
 // Pass 2, direct hit, point light: the corners' shadow bits decide where they
 // can, a shadow ray where they differ.
 template <typename ReuseRule>
@@ -279,6 +311,7 @@ int32_t Pass2DirectShadow(int32_t light, const ObjRecord& o, int32_t receiver, S
     RayShadowTest(rp.RowRadioCount, light, code, receiver, Preselect.LightObjShaFlags[light],
                   rp.RowRadioList, filter);
     if (code > 0) MoveToFront(code, rp.RowRadioList);
+    if (code == ShadowCodeClear) TestCornerCasters(light, code, receiver, filter);
     return code;
 }
 

@@ -246,12 +246,13 @@ template <int32_t kBase, bool kMirror>
     constexpr int kAxis = kBase == KindPlaneY ? 1 : kBase == KindPlaneX ? 0 : 2;
     constexpr int kSlopeA = kBase == KindPlaneY ? 3 : kBase == KindPlaneX ? 0 : 5;
     constexpr int kSlopeB = kBase == KindPlaneY ? 2 : kBase == KindPlaneX ? 1 : 4;
-    // Reflected rays see a plane only from the side its normal faces.
+    // Reflected rays see a one-sided plane only from the side its normal
+    // faces.
     if constexpr (kMirror) {
         const float normal = kBase == KindPlaneY   ? obj.NormalY
                              : kBase == KindPlaneX ? obj.NormalX
                                                    : obj.NormalZ;
-        if (!(normal * d[kAxis] > 0.0f)) return false;
+        if (!(normal * d[kAxis] > 0.0f) && obj.TwoSided == 0) return false;
     }
     const PlaneTerms p = kMirror ? PlaneFrom(obj, kBase, o) : PreparedPlane(obj, kBase);
     if (!ReachesPlane<kBase, kMirror>(p.off, d[kAxis])) return false;
@@ -381,6 +382,12 @@ bool TestCandidate(int32_t n, const Origin& o, float limit, Candidate& c) {
     }
     if (!hit || !(c.d2 < limit)) return false;
     switch (kind) {
+        case KindSphere:
+        case KindEllipsoid:
+        case KindCylinderZ:
+        case KindCylinderY:
+        case KindCylinderX:
+            return !Excluded(obj, n, c);
         case KindPlaneX:
         case KindPlaneZ:
             return obj.ViewRayFlag == 0 || PlaneTexelSolid(obj, kind, c);

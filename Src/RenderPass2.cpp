@@ -89,6 +89,22 @@ void Interpolate(const Pass2Frame& f, const Point& target, const Point& a, const
                      FramePixel(f, target.x, target.y), f.frame, target.rec, a.rec, b.rec);
 }
 
+// Past grid step 4 the inner points are points of the effects' 4-pixel
+// grid, which read their depths too.
+void InterpolateInnerPoint(const Pass2Frame& f, const Point& target, const Point& a,
+                           const Point& b) {
+    Interpolate(f, target, a, b);
+    if (RenderPass.BlockStep <= 4) return;
+    float* depth = Buffers.DepthBuffer.get();
+    const auto at = [](const Point& p) {
+        return 2 * static_cast<size_t>(p.rec - Buffers.SampleBuffer.get());
+    };
+    const size_t t = at(target), pa = at(a), pb = at(b);
+    depth[t] = 0.5f * (depth[pa] + depth[pb]);
+    if (W(target)[SampleMirrObj] != SampleNone)
+        depth[t + 1] = 0.5f * (depth[pa + 1] + depth[pb + 1]);
+}
+
 // Interpolates `target` when the two records agree completely; otherwise
 // marks it for tracing.
 bool InterpolateBetween(const Pass2Frame& f, const Point& target, const Point& a, const Point& b) {
@@ -132,6 +148,8 @@ void SetCornerMasks(const Point& tl, const Point& tr, const Point& bl, const Poi
         const int32_t* w = W(*order[i]);
         r.CornerShadowMask[i] = static_cast<uint32_t>(w[SampleLightBits]);
         r.CornerMirrShadowMask[i] = static_cast<uint32_t>(w[SampleMirrLightBits]);
+        r.CornerObj[i] = w[SampleObj];
+        r.CornerMirrObj[i] = w[SampleMirrObj];
         sameObj = sameObj && w[SampleObj] == W(tl)[SampleObj];
         sameLight = sameLight && w[SampleLightBits] == W(tl)[SampleLightBits];
         sameMirrObj = sameMirrObj && w[SampleMirrObj] == W(tl)[SampleMirrObj];
@@ -518,10 +536,10 @@ int32_t InterpolateBlock(int32_t column, int32_t row, int32_t pitch, uint32_t* f
             continue;
         }
         if (PairAgrees(*pairs[i][0], *pairs[i][1])) {
-            Interpolate(f, pt, *pairs[i][0], *pairs[i][1]);
+            InterpolateInnerPoint(f, pt, *pairs[i][0], *pairs[i][1]);
             done |= 1 << i;
         } else if (i == 2 && PairAgrees(b.tr, b.bl)) {
-            Interpolate(f, pt, b.tr, b.bl);
+            InterpolateInnerPoint(f, pt, b.tr, b.bl);
             done |= 1 << i;
         }
     }

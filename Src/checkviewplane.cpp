@@ -66,8 +66,10 @@ bool SameSideAnyAxis(const ObjRecord& m, const ObjRecord& o, const Camera& c, bo
 }
 
 // The plane tests of a round object m (sphere, ellipsoid, cylinder) against a
-// plane candidate o; `cylinder` switches to the cylinders' y comparisons.
+// plane candidate o; `cylinder` switches to the cylinders' y comparisons. A
+// two-sided o faces m from either side.
 int32_t RoundMirrorPlaneTest(const ObjRecord& m, const ObjRecord& o, bool cylinder) {
+    if (o.TwoSided != 0) return 1;
     switch (BaseKind[KindIndex(o.Kind)]) {
         case 2:
             if (o.NormalY > 0.0f) {
@@ -239,8 +241,9 @@ int32_t CheckObjectNotHidden(int32_t c, int32_t e) {
     if (axis == 0) return 1;
     float lo, hi;
     ExtentOnAxis(object, axis, lo, hi);
-    if (!WhollyBehindPlane(occluder, axis, lo, hi)) return 1;
-    const Box box = WorldBoxOf(object, BoxYSign(object.Kind), CurrentCamera());
+    const Camera camera = CurrentCamera();
+    if (!WhollyBehindPlane(occluder, axis, lo, hi, CameraSideSign(occluder, camera))) return 1;
+    const Box box = WorldBoxOf(object, BoxYSign(object.Kind), camera);
     for (int32_t k = 0; k < 4; ++k) {
         if (!BoxAtOrBelow(PyramidPlane(occluder, k), box)) return 1;
     }
@@ -369,7 +372,7 @@ int32_t CheckLightNotHidden(int32_t light, const int32_t* list, int32_t count, i
         } else {
             lo = -(l.PosY + r), hi = r - l.PosY;
         }
-        if (!WhollyBehindPlane(p, axis, lo, hi)) continue;
+        if (!WhollyBehindPlane(p, axis, lo, hi, CameraSideSign(p, c))) continue;
         if (counter != nullptr) *counter += 1;
         bool hidden = true;
         for (int32_t k = 0; k < 4 && hidden; ++k) hidden = BoxBelow(PyramidPlane(p, k), box);

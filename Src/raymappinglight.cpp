@@ -310,6 +310,9 @@ void RayCalcSurfaceColor(int32_t object, int32_t word) {
     Vec3f n;
     if (!NormalAt(o, o.HitX, o.HitY, o.HitZ, n)) return;
     const Vec3f d = ToVec(RayVars.RayDir);
+    // A two-sided plane seen from behind shows its other face; the
+    // reflection is the same for either face.
+    if (o.TwoSided != 0 && Dot(d, n) < 0.0f) n = {-n.x, -n.y, -n.z};
     Vec3f b = Reflected(d, n);
     if (BaseKind[o.Kind] != KindPlaneY && BaseKind[o.Kind] != KindPlaneX &&
         BaseKind[o.Kind] != KindPlaneZ) {

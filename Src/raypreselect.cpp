@@ -147,31 +147,19 @@ bool SphereVisible(int32_t i, ObjRecord& o, const ViewDirection& view, const Cam
     return Length2(e) + o.Radius2 < FrameVars.ViewRange2 && InView(i);
 }
 
-bool OppositeSigns(float a, float b) {
-    return (a < 0.0f && b > 0.0f) || (a > 0.0f && b < 0.0f);
-}
-bool SameSigns(float a, float b) {
-    return (a > 0.0f && b > 0.0f) || (a < 0.0f && b < 0.0f);
-}
-
 bool PlaneVisible(int32_t i, ObjRecord& o, int32_t base, const ViewDirection& view,
                   const Camera& c) {
     const Point d{o.PosX - c.x, o.PosY - c.y, o.PosZ - c.z};
     const float reach = FrameVars.ViewRange + o.BoundRadius;
     if (!(Length2(d) < reach * reach)) return false;
-    // The camera behind the plane, or the plane facing along the view.
-    bool rejected = false;
-    if (base == 2) {
-        rejected =
-            OppositeSigns(o.NormalY, d.y) || o.NormalY * view.v.y * view.invLength > kFacingLimit;
-    } else if (base == 3) {
-        rejected =
-            SameSigns(o.NormalX, d.x) || o.NormalX * view.v.x * view.invLength > kFacingLimit;
-    } else {
-        rejected =
-            SameSigns(o.NormalZ, d.z) || o.NormalZ * view.v.z * view.invLength > kFacingLimit;
-    }
-    if (rejected || !InView(i)) return false;
+    // The camera behind the plane, or the plane facing along the view. A
+    // two-sided plane turns its front to the camera.
+    const bool behind = CameraBehindPlane(o, c);
+    if (behind && o.TwoSided == 0) return false;
+    const float normal = base == 2 ? o.NormalY : base == 3 ? o.NormalX : o.NormalZ;
+    const float along = base == 2 ? view.v.y : base == 3 ? view.v.x : view.v.z;
+    const float side = behind ? -1.0f : 1.0f;
+    if (side * normal * along * view.invLength > kFacingLimit || !InView(i)) return false;
     if (o.Reflect != 0) {
         const bool outX = Outside(c.x, o.MinX, o.MaxX);
         const bool outY = Outside(c.y, o.MinY, o.MaxY);

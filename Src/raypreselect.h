@@ -117,6 +117,7 @@ struct ShaPairTerms {
     float ShaBox[6];
     int32_t Kind;
     int32_t MeshId;
+    uint8_t TwoSided;
 };
 
 // Light-relative terms of one object for the point-light and radiosity shadow

@@ -145,6 +145,10 @@ struct RenderPassState {
     // bottom-right, bottom-left (not the sample order of the passes).
     uint32_t CornerShadowMask[4];      // word 2 of each corner
     uint32_t CornerMirrShadowMask[4];  // word 3 of each corner
+    // Words 0 and 1 of each corner: a corner's shadow bits tell only of the
+    // object it hit.
+    int32_t CornerObj[4];
+    int32_t CornerMirrObj[4];
     // Word 2 (word 3) when all four corners hit the same object and agree on
     // it, else -1.
     int32_t BlockShadowMask;

@@ -79,7 +79,18 @@ bool InEllipseRegion(const ObjRecord& o, float p, float q, float wp, float wq, f
     return inside == o.CutDist;
 }
 
-bool SphereOccludes(const ShadowRay& r, const ObjRecord& o, float rx, float ry, float rz) {
+// The occluder point s along the segment from O, for the boolean test of the
+// round kinds.
+OccluderPoint PointAlong(const ShadowRay& r, float s) {
+    OccluderPoint q;
+    q.qx = r.ox - s * r.dx;
+    q.qy = r.oy - s * r.dy;
+    q.qz = r.oz - s * r.dz;
+    return q;
+}
+
+bool SphereOccludes(const ShadowRay& r, const ObjRecord& o, float rx, float ry, float rz,
+                    float& s) {
     float cross = r.dx * ry - r.dy * rx;
     float disc = o.Radius2 - cross * cross;
     if (disc < 0.0f) return false;
@@ -89,7 +100,7 @@ bool SphereOccludes(const ShadowRay& r, const ObjRecord& o, float rx, float ry, 
     cross = r.dz * rx - r.dx * rz;
     disc -= cross * cross;
     if (disc < 0.0f) return false;
-    const float s = r.dx * rx + r.dy * ry + r.dz * rz - o.CutDist * std::sqrt(disc);
+    s = r.dx * rx + r.dy * ry + r.dz * rz - o.CutDist * std::sqrt(disc);
     return s > 0.0f && s * s * r.len2 < r.dist2;
 }
 
@@ -156,14 +167,15 @@ bool CylinderOccludes(const ShadowRay& r, const ObjRecord& o, float da, float db
 
 // The terms hold the axis-weighted R and the weighted Radius2 remainders, so
 // the discriminant B² - AC comes out in its expanded form.
-bool EllipsoidOccludes(const ShadowRay& r, const ObjRecord& o, const LightObjRelTerms& t) {
+bool EllipsoidOccludes(const ShadowRay& r, const ObjRecord& o, const LightObjRelTerms& t,
+                       float& s) {
     const float a =
         o.AxisScaleX * r.dx * r.dx + o.AxisScaleY * r.dy * r.dy + o.AxisScaleZ * r.dz * r.dz;
     const float px = t.Rx * r.dx, py = t.Ry * r.dy, pz = t.Rz * r.dz;
     const float disc = t.Sx * r.dx * r.dx + t.Sy * r.dy * r.dy + t.Sz * r.dz * r.dz +
                        2.0f * (px * py + px * pz + py * pz);
     if (disc < 0.0f || a == 0.0f) return false;
-    const float s = (px + py + pz - o.CutDist * std::sqrt(disc)) / a;
+    s = (px + py + pz - o.CutDist * std::sqrt(disc)) / a;
     return s > 0.0f && s * s * r.len2 < r.dist2;
 }
 
@@ -241,10 +253,13 @@ void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count, const int32_
         bool hit = false;
         bool mask = false;
         switch (o.Kind) {
-            case KindSphere:
-                hit = kind.nodeTest ? SphereOccludes(ray, o, rx, ry, rz)
-                                    : SphereOccludes(ray, o, rel[c].Rx, rel[c].Ry, rel[c].Rz);
+            case KindSphere: {
+                float s = 0.0f;
+                hit = kind.nodeTest ? SphereOccludes(ray, o, rx, ry, rz, s)
+                                    : SphereOccludes(ray, o, rel[c].Rx, rel[c].Ry, rel[c].Rz, s);
+                if (hit && o.ExcludeMode != 0) hit = !CutAway(c, o, ray, PointAlong(ray, s));
                 break;
+            }
             case KindPlaneY:
                 hit = PlaneYOccludes(ray, o, q) && !CutAway(c, o, ray, q);
                 break;
@@ -284,12 +299,16 @@ void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count, const int32_
                 } else {
                     hit = CylinderOccludes(ray, o, ray.dy, ray.dz, t.Ry, t.Rz, t.Sy, t.Sz, q);
                 }
+                hit = hit && !CutAway(c, o, ray, q);
                 break;
             }
-            case KindEllipsoid:
+            case KindEllipsoid: {
+                float s = 0.0f;
                 hit = EllipsoidOccludes(
-                    ray, o, kind.nodeTest ? CalcLightObjRel(o, ray.ox, ray.oy, ray.oz) : rel[c]);
+                    ray, o, kind.nodeTest ? CalcLightObjRel(o, ray.ox, ray.oy, ray.oz) : rel[c], s);
+                if (hit && o.ExcludeMode != 0) hit = !CutAway(c, o, ray, PointAlong(ray, s));
                 break;
+            }
             case KindTriangle:
                 hit = PolygonPlaneOccludes(ray, o, polygonTerm(), kind.nodeTest, q) &&
                       InsideTriangle(o, q);

@@ -7,8 +7,8 @@
 //
 // Failures: 20 with "HWND is missing" without a window, "Can't start
 // playing" and "Can't start resume"; 8 with "Open CD-Audio Device" and "Set
-// Time Format" when the device cannot be opened (always on this machine,
-// which has no CD device layer).
+// Time Format" when the device cannot be opened (no drive or disc image,
+// or the sound system, which plays the disc, not started; MciDevices.h).
 
 #include <cstdint>
 

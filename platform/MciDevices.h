@@ -2,12 +2,19 @@
 // The media devices behind CD audio and MIDI music: open a device by type
 // ("cdaudio", "sequencer") and element, play a range with a completion notice
 // (MM_MCINOTIFY, wParam = notice flag, lParam = device id) posted to a
-// window, pause, stop, close; the number of MIDI outputs; the volume of the
-// CD's auxiliary output and of the MIDI mapper.
+// window, pause, stop, close, ask its status, open and close its door; the
+// number of MIDI outputs; the volume of the CD's auxiliary output and of the
+// MIDI mapper.
 //
-// This machine has neither: the host layer counts no MIDI output, opens no
-// device (so CdOpen and MidiOpen fail through their own failure paths) and
-// has no volume controls. Tests put in a layer of their own.
+// The host layer reads audio CDs digitally through libcdio, from the first
+// drive, from the drive or BIN/CUE image that TESSARION_CD_DEVICE names, or
+// from an image named as the element, and streams them through the sound
+// system's stream channel 17; it renders MIDI files with FluidSynth and a
+// General MIDI SoundFont (TESSARION_SOUNDFONT, else the one a Debian
+// package installs) into the sound system's mix. Both need the sound system
+// started. Positions of the CD are in MSF until the time format is set to
+// TMSF; those of the sequencer in milliseconds. Tests may put in a layer of
+// their own.
 
 #include <cstdint>
 #include <memory>
@@ -32,6 +39,35 @@ constexpr uint32_t MakeTmsf(uint32_t track, uint32_t minutes = 0, uint32_t secon
            ((frames & 0xFF) << 24);
 }
 
+// A position in minutes, seconds, frames (minutes in the low byte); the
+// length of a track or disc is given in this form.
+constexpr uint32_t MakeMsf(uint32_t minutes, uint32_t seconds, uint32_t frames) {
+    return (minutes & 0xFF) | ((seconds & 0xFF) << 8) | ((frames & 0xFF) << 16);
+}
+constexpr uint32_t TmsfTrack(uint32_t tmsf) {
+    return tmsf & 0xFF;
+}
+constexpr uint32_t TmsfMinutes(uint32_t tmsf) {
+    return (tmsf >> 8) & 0xFF;
+}
+constexpr uint32_t TmsfSeconds(uint32_t tmsf) {
+    return (tmsf >> 16) & 0xFF;
+}
+constexpr uint32_t TmsfFrames(uint32_t tmsf) {
+    return tmsf >> 24;
+}
+
+// What a status query asks for. With a track number, Position is where
+// that track starts and Length is its length.
+enum class MciStatusItem { Mode, Position, Length, NumberOfTracks, CurrentTrack, MediaPresent };
+
+// Answers to MciStatusItem::Mode.
+constexpr uint32_t kMciModeNotReady = 524;
+constexpr uint32_t kMciModeStop = 525;
+constexpr uint32_t kMciModePlay = 526;
+constexpr uint32_t kMciModePause = 529;
+constexpr uint32_t kMciModeOpen = 530;
+
 class MciBackend {
   public:
     virtual ~MciBackend() = default;
@@ -48,6 +84,11 @@ class MciBackend {
     virtual bool Pause(uint16_t device) = 0;
     virtual bool Stop(uint16_t device) = 0;
     virtual bool Close(uint16_t device) = 0;
+    // Nothing when the device cannot answer (no disc, a track out of range).
+    virtual std::optional<uint32_t> Status(uint16_t device, MciStatusItem item,
+                                           uint32_t track = 0) = 0;
+    // False when the device has no door (an image, a sequencer).
+    virtual bool SetDoor(uint16_t device, bool open) = 0;
 
     // Volumes: low word left, high word right, 0-0xFFFF each; false when
     // there is no such output or it has no volume control.

@@ -4,10 +4,12 @@
 // sent to the owner window, and the volume of the MIDI output. The state is
 // process-wide; the owner window is given by the sound system's start-up.
 //
-// Every slot operation does nothing when the machine has no MIDI output
-// (as here: there is no synthesiser), and sets 20 with "Invalid
-// MidiDeviceNr" for a slot other than 0 or "HWND is missing" without a
-// window.
+// Every slot operation does nothing when the machine has no MIDI output,
+// and sets 20 with "Invalid MidiDeviceNr" for a slot other than 0 or "HWND
+// is missing" without a window. The output here is a synthesiser mixed into
+// the sound system's output (MciDevices.h): opening a file fails with 8,
+// "Open Midi Device", without a SoundFont or before the sound system has
+// started.
 
 #include <cstdint>
 

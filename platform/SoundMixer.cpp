@@ -51,6 +51,7 @@ SoundBuffer::SoundBuffer(const PcmFormat& format, uint32_t bytes)
 std::shared_ptr<SoundBuffer> SoundBuffer::Duplicate() const {
     auto copy = std::make_shared<SoundBuffer>(*this);
     copy->position_ = 0;
+    copy->advanced_ = 0;
     copy->playing_ = false;
     copy->looping_ = false;
     copy->frequency_ = format_.rate;
@@ -75,6 +76,7 @@ void SoundBuffer::SetPosition(uint32_t byteOffset) {
     const uint32_t frame =
         std::min(byteOffset / std::max<uint32_t>(1, format_.BlockAlign()), frames_);
     position_ = uint64_t{frame} << 32;
+    advanced_ = 0;
 }
 
 void SoundBuffer::SetFrequency(uint32_t hertz) {
@@ -119,6 +121,7 @@ void SoundBuffer::MixFrames(float* mix, size_t frames, uint64_t step, float left
         mix[2 * i] += l * left;
         mix[2 * i + 1] += r * right;
         position_ += step;
+        advanced_ += step;
     }
     // A buffer that played its last frame is done at once, not at the next call.
     if (!looping_ && position_ >= end) {
@@ -145,13 +148,22 @@ void SoundBuffer::MixInto(float* mix, size_t frames, uint32_t outputRate) {
 
 void MixSoundBuffers(SoundBuffer* const* buffers, size_t count, const PcmFormat& format,
                      float leftGain, float rightGain, uint8_t* output, size_t bytes,
-                     std::vector<float>& scratch) {
+                     std::vector<float>& scratch, MixAddFunction music) {
     const uint32_t block = format.BlockAlign();
     if (!output || block == 0) return;
     const size_t frames = bytes / block;
     scratch.assign(frames * 2, 0.0f);
     for (size_t i = 0; i < count; ++i) {
         if (buffers[i]) buffers[i]->MixInto(scratch.data(), frames, format.rate);
+    }
+    if (music) {
+        // The output gains are the wave volume; the music keeps its own.
+        for (size_t i = 0; i < frames; ++i) {
+            scratch[2 * i] *= leftGain;
+            scratch[2 * i + 1] *= rightGain;
+        }
+        leftGain = rightGain = 1.0f;
+        music(scratch.data(), frames, format.rate);
     }
     const bool stereo = format.channels == 2;
     for (size_t i = 0; i < frames; ++i) {

@@ -55,7 +55,11 @@ class SoundBuffer {
     bool Looping() const { return playing_ && looping_; }
     // Play position in bytes.
     uint32_t Position() const;
+    // Also restarts the count of frames played.
     void SetPosition(uint32_t byteOffset);
+    // Frames played since the last SetPosition, loops included (what a
+    // stream has handed to the output).
+    uint64_t FramesPlayed() const { return advanced_ >> 32; }
 
     void SetFrequency(uint32_t hertz);
     uint32_t Frequency() const { return frequency_; }
@@ -78,6 +82,7 @@ class SoundBuffer {
     std::shared_ptr<std::vector<uint8_t>> data_;
     uint32_t frames_ = 0;
     uint64_t position_ = 0;  // frames, 32.32 fixed point
+    uint64_t advanced_ = 0;  // frames played, 32.32 fixed point
     bool playing_ = false;
     bool looping_ = false;
     uint32_t frequency_ = 0;
@@ -85,9 +90,14 @@ class SoundBuffer {
     int32_t pan_ = 0;
 };
 
+// Adds audio of its own (interleaved left, right) into `frames` frames of
+// the mix at the output rate; runs on the audio device's thread.
+using MixAddFunction = void (*)(float* mix, size_t frames, uint32_t rate);
+
 // Mixes the playing buffers into `bytes` bytes of output in `format`,
-// then applies the output gains (0.0 to 1.0 per side) and clips. `scratch`
-// is working space the caller keeps between calls.
+// then applies the output gains (0.0 to 1.0 per side), adds `music`, which
+// has a volume of its own, and clips. `scratch` is working space the caller
+// keeps between calls.
 void MixSoundBuffers(SoundBuffer* const* buffers, size_t count, const PcmFormat& format,
                      float leftGain, float rightGain, uint8_t* output, size_t bytes,
-                     std::vector<float>& scratch);
+                     std::vector<float>& scratch, MixAddFunction music = nullptr);

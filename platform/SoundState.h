@@ -17,6 +17,10 @@
 
 namespace sound {
 
+// Told on the sound timer's thread, with the lock held, that a stream has
+// played all its data and stopped.
+using StreamEndFunction = void (*)();
+
 struct SampleSlot {
     bool inUse = false;
     uint32_t length = 0;
@@ -55,6 +59,7 @@ struct Stream {
     bool ended = false;  // all data is in the buffer
     int endHalf = -1;    // the half holding the last data
     int32_t loops = 1;
+    StreamEndFunction onEnd = nullptr;
 };
 
 struct SoundState {
@@ -74,6 +79,8 @@ struct SoundState {
     std::array<Channel, kChannelCount> channels;
     std::array<Stream, 2> streams;
     std::vector<float> mixScratch;
+    // The MIDI synthesiser, added into the mix after the wave volume.
+    MixAddFunction music = nullptr;
     // Failures met on the timer's thread, reported on the caller's thread.
     int16_t deferredCode = 0;
     std::string deferredDetail;
@@ -123,6 +130,12 @@ void ApplyPanLocked(int channel, int32_t pan);
 void RefillStreamLocked(int channel);
 void FillStreamHalfLocked(int channel, int half);
 void ResetChannel(Channel& c);
+// A stream of `length` bytes (0 = until stopped) made by `fill`, whose end
+// is told to `onEnd` (may be null); returns the slot or -1 with the error set.
+int StartCallbackStreamLocked(int channel, const WaveFormat& format, StreamFillFunction fill,
+                              uint32_t length, StreamEndFunction onEnd);
+// Bytes of its data a stream has played; 0 when the channel has no stream.
+uint64_t StreamPlayedBytesLocked(int channel);
 
 // Playable form of a WAVE format block; false when the device cannot play it.
 bool PcmFromWave(const WaveFormat& wave, PcmFormat& pcm);

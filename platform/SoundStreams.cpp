@@ -69,7 +69,25 @@ uint32_t ReadCallbackData(Stream& st, uint8_t* at, uint32_t bytes) {
     return n;
 }
 
+void EndStreamLocked(int channel) {
+    const StreamEndFunction onEnd = State().streams[channel - kFirstStreamChannel].onEnd;
+    StopStreamLocked(channel);
+    if (onEnd) onEnd();
+}
+
 }  // namespace
+
+uint64_t StreamPlayedBytesLocked(int channel) {
+    if (!IsStreamChannel(channel)) return 0;
+    const SoundState& s = State();
+    const Channel& c = s.channels[channel];
+    const Stream& st = s.streams[channel - kFirstStreamChannel];
+    if (!c.buffer) return 0;
+    const uint64_t played = c.buffer->FramesPlayed() * c.buffer->Format().BlockAlign();
+    // After its data the buffer plays silence, which is not data played;
+    // a file stream counts its data again on every loop.
+    return st.fill && st.total > 0 ? std::min<uint64_t>(played, st.total) : played;
+}
 
 void FillStreamHalfLocked(int channel, int half) {
     SoundState& s = State();
@@ -89,11 +107,17 @@ void RefillStreamLocked(int channel) {
     Stream& st = s.streams[channel - kFirstStreamChannel];
     Channel& c = s.channels[channel];
     if (!c.buffer || st.half == 0) return;
+    // A fill stream of known length ends once the output has had all of it;
+    // the silence after it in the buffer need not play.
+    if (st.fill && st.ended && st.total > 0 && StreamPlayedBytesLocked(channel) >= st.total) {
+        EndStreamLocked(channel);
+        return;
+    }
     const int playHalf = c.buffer->Position() < st.half ? 0 : 1;
     if (playHalf == st.fillHalf) return;
     // The half just left has been played through.
     if (st.ended && st.fillHalf == st.endHalf) {
-        StopStreamLocked(channel);
+        EndStreamLocked(channel);
         return;
     }
     FillStreamHalfLocked(channel, st.fillHalf);
@@ -153,6 +177,27 @@ int BadFormat() {
 
 }  // namespace
 
+namespace sound {
+
+int StartCallbackStreamLocked(int channel, const WaveFormat& format, StreamFillFunction fill,
+                              uint32_t length, StreamEndFunction onEnd) {
+    if (!State().device || !IsStreamChannel(channel) || !fill) return -1;
+    PcmFormat pcm;
+    if (!PcmFromWave(format, pcm)) return BadFormat();
+    Stream stream;
+    stream.fill = fill;
+    stream.onEnd = onEnd;
+    stream.total = length / pcm.BlockAlign() * pcm.BlockAlign();
+    stream.remaining = stream.total;
+    stream.loops = 1;
+    if (length > 0 && stream.total == 0) stream.ended = true;
+    const int slot = FindFreeSlot();
+    if (slot < 0) return NoFreeSlot();
+    return StartStreamLocked(channel, slot, format, pcm, stream);
+}
+
+}  // namespace sound
+
 int SoundSystem::PlayStreamFile(const char* fileName, int channel, int32_t loops) {
     if (!State().device || !IsStreamChannel(channel) || !fileName) return -1;
     {
@@ -199,19 +244,9 @@ int SoundSystem::StartStream(FILE* file, int channel, int32_t loops) {
 
 int SoundSystem::StartStreamCallback(int channel, const WaveFormat& format, StreamFillFunction fill,
                                      uint32_t length) {
-    if (!State().device || !IsStreamChannel(channel) || !fill) return -1;
-    PcmFormat pcm;
-    if (!PcmFromWave(format, pcm)) return BadFormat();
-    Stream stream;
-    stream.fill = fill;
-    stream.total = length / pcm.BlockAlign() * pcm.BlockAlign();
-    stream.remaining = stream.total;
-    stream.loops = 1;
-    if (length > 0 && stream.total == 0) stream.ended = true;
+    if (!State().device) return -1;
     CallerLock lock;
-    const int slot = FindFreeSlot();
-    if (slot < 0) return NoFreeSlot();
-    return StartStreamLocked(channel, slot, format, pcm, stream);
+    return StartCallbackStreamLocked(channel, format, fill, length, nullptr);
 }
 
 void SoundSystem::StopStreamWait(int channel) {

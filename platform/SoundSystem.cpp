@@ -271,7 +271,7 @@ void SoundSystem::MixOutput(uint8_t* output, size_t bytes) {
         if (c.buffer && c.buffer->Playing()) playing[count++] = c.buffer.get();
     }
     MixSoundBuffers(playing, count, s.primary, s.waveVolumeLeft / 65535.0f,
-                    s.waveVolumeRight / 65535.0f, output, bytes, s.mixScratch);
+                    s.waveVolumeRight / 65535.0f, output, bytes, s.mixScratch, s.music);
 }
 
 // ---- the sound timer ----

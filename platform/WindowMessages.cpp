@@ -4,6 +4,8 @@
 #include <array>
 #include <chrono>
 #include <deque>
+#include <mutex>
+#include <vector>
 
 #include "VirtualKeys.h"
 
@@ -35,7 +37,32 @@ MessageState& State() {
     return state;
 }
 
+// Messages posted by other threads, waiting for the window thread.
+struct Inbox {
+    std::mutex mutex;
+    std::vector<WindowMessage> messages;
+};
+
+Inbox& Posted() {
+    static Inbox inbox;
+    return inbox;
+}
+
+void TakePostedMessages() {
+    Inbox& inbox = Posted();
+    std::lock_guard<std::mutex> lock(inbox.mutex);
+    for (const WindowMessage& m : inbox.messages) State().queue.push_back(m);
+    inbox.messages.clear();
+}
+
+void DropPostedMessages() {
+    Inbox& inbox = Posted();
+    std::lock_guard<std::mutex> lock(inbox.mutex);
+    inbox.messages.clear();
+}
+
 void PullHostEvents() {
+    TakePostedMessages();
     InputEvent event;
     while (Video().PollEvent(event)) TranslateInputEvent(event);
 }
@@ -140,6 +167,18 @@ void PostWindowMessage(WindowHandle window, uint32_t id, uintptr_t wParam, intpt
     State().queue.push_back(m);
 }
 
+void PostWindowMessageFromThread(WindowHandle window, uint32_t id, uintptr_t wParam,
+                                 intptr_t lParam) {
+    WindowMessage m;
+    m.window = window;
+    m.id = id;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    Inbox& inbox = Posted();
+    std::lock_guard<std::mutex> lock(inbox.mutex);
+    inbox.messages.push_back(m);
+}
+
 bool PeekWindowMessage(WindowMessage& message, WindowHandle window, uint32_t first, uint32_t last,
                        bool remove) {
     PullHostEvents();
@@ -198,10 +237,12 @@ uintptr_t PumpEngineMessages(WindowHandle window) {
 }
 
 size_t PendingWindowMessages() {
+    TakePostedMessages();
     return State().queue.size();
 }
 
 void ClearWindowMessages() {
+    DropPostedMessages();
     State().queue.clear();
 }
 
@@ -308,6 +349,7 @@ void ResetWindowMessages() {
     auto& s = State();
     s.handlers.fill(nullptr);
     s.defaultProc = NoDefaultProcessing;
+    DropPostedMessages();
     s.queue.clear();
     s.window = nullptr;
     s.timerRunning = false;

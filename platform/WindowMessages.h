@@ -96,6 +96,10 @@ void SetDefaultWindowProc(DefaultWindowProc proc);
 void SetMessageWindow(WindowHandle window);
 WindowHandle GetMessageWindow();
 void PostWindowMessage(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam);
+// The same from any thread (the media devices' completion notices): the
+// message joins the queue at the window thread's next peek.
+void PostWindowMessageFromThread(WindowHandle window, uint32_t id, uintptr_t wParam,
+                                 intptr_t lParam);
 // Takes the host's pending input into the queue, then finds the first message
 // for `window` (null = any) whose id lies in [first, last] (0, 0 = all);
 // `remove` takes it off the queue. A due window timer yields WM_TIMER when

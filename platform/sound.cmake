@@ -1,6 +1,10 @@
 # File dialog, popup menu, sound system, CD audio and MIDI music of the
-# engine, over the display library and SDL audio.
+# engine, over the display library and SDL audio; audio CDs are read through
+# libcdio, MIDI files rendered by FluidSynth.
 find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)
+pkg_check_modules(LIBCDIO REQUIRED IMPORTED_TARGET libcdio)
 
 add_library(platform_sound STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ModalScreen.cpp
@@ -10,6 +14,8 @@ add_library(platform_sound STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SoundMixer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioBackend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MciDevices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CdDiscDevice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MidiSequencerDevice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CdAudio.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MidiMusic.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoundSystem.cpp
@@ -18,4 +24,5 @@ add_library(platform_sound STATIC
   ${CMAKE_CURRENT_LIST_DIR}/WaveFiles.cpp
 )
 target_include_directories(platform_sound PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(platform_sound PUBLIC platform_display SDL2::SDL2 Threads::Threads)
+target_link_libraries(platform_sound PUBLIC platform_display SDL2::SDL2 Threads::Threads
+  PRIVATE PkgConfig::FLUIDSYNTH PkgConfig::LIBCDIO)

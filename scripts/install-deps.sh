@@ -7,6 +7,7 @@ packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
+  libfluidsynth-dev timgm6mb-soundfont libcdio-dev
   qt6-base-dev
 )
 

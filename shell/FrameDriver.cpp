@@ -233,7 +233,14 @@ void AntiAliasingBlock(FrameContext& ctx) {
     }
 }
 
-void DepthOfFieldPrelude(FrameContext&) {
+bool DepthOfFieldOn();
+bool VolumetricOn();
+
+// The effects from here on work on the 4-pixel grid, whatever the render
+// grid was.
+void DepthOfFieldPrelude(FrameContext& ctx) {
+    if (Config.gridsize > kDepthOfFieldBlock && (DepthOfFieldOn() || VolumetricOn()))
+        FillCoarseGrid(ctx.width, ctx.height, Config.gridsize);
     FrameValues& v = V();
     v.BlockSizeX = v.BlockSizeY = kDepthOfFieldBlock;
     v.HalfBlockSizeX = v.HalfBlockSizeY = kDepthOfFieldBlock / 2;

@@ -306,10 +306,11 @@ TEST_F(DemoSceneTest, CameraTourAndFog) {
     }
     EXPECT_NEAR(state_->CameraPath.Heading[0], keys[0].h + 180, 1e-3);
     EXPECT_NEAR(state_->CameraPath.Pitch[0], 180 - keys[0].p, 1e-3);
-    // The hall comes out of the dark: the view distance grows from the
-    // first key, and the zoom table holds zoom / 10 x 10.
-    EXPECT_NEAR(state_->ViewRangeTable[0], 1200, 1);
+    // The tour opens on the whole hall, not on a dark frame, and fades out
+    // at its end; the zoom table holds zoom / 10 x 10.
+    EXPECT_NEAR(state_->ViewRangeTable[0], 9000, 1);
     EXPECT_NEAR(state_->ViewRangeTable[2000], 9000, 1);
+    EXPECT_LT(state_->ViewRangeTable[5940], 2000);
     EXPECT_NEAR(state_->ZoomTable[0], 1.1f, 1e-4);
     EXPECT_GT(state_->FocusTable[3000], 0);
 }

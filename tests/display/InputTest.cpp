@@ -131,6 +131,28 @@ TEST_F(Messages, WindowTimerGivesTimerMessagesWhenDue) {
     EXPECT_FALSE(PeekWindowMessage(m, nullptr, 0, 0, false));
 }
 
+TEST_F(Messages, MessagesPostedByOtherThreadsArriveWholeAndInOrder) {
+    NativeWindow window;
+    g_seen.clear();
+    RegisterMsgHandler({MM_MCINOTIFY, Handled});
+    std::thread poster([&window] {
+        for (uint32_t i = 0; i < 1000; ++i)
+            PostWindowMessageFromThread(&window, MM_MCINOTIFY, i, 7);
+    });
+    // The window thread pumps while the other thread posts.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (g_seen.size() < 1000 && std::chrono::steady_clock::now() < deadline) {
+        PumpWindowMessages();
+        std::this_thread::yield();
+    }
+    poster.join();
+    ASSERT_EQ(g_seen.size(), 1000u);
+    for (uint32_t i = 0; i < 1000; ++i) ASSERT_EQ(g_seen[i], i);
+    PostWindowMessageFromThread(&window, MM_MCINOTIFY, 1, 7);
+    ClearWindowMessages();  // a window that goes away drops them too
+    EXPECT_EQ(PendingWindowMessages(), 0u);
+}
+
 TEST(VirtualKeys, TableOfHostKeys) {
     struct Case {
         SDL_Scancode scancode;

@@ -187,11 +187,13 @@ TEST_F(AreaLayoutTest, ProceduralCubeTakesNodesFromTheSpace) {
     SetAreaLightData();
     // Only the x = +0.5 half of the 2 x 2 x 2 lattice reaches the lit cells.
     ASSERT_EQ(l.NodeCount, 4);
+    // The red ramp lets only the light's red through, and the four nodes
+    // share all of the light's strength: its channel sum, 1.75 x 65536.
     for (int32_t i = 0; i < 4; ++i) {
         EXPECT_FLOAT_EQ(l.NodeX[i], 1.0f);
-        // 125 samples of 1000, x LightCount x 64 / 125, shared by 4 nodes.
-        EXPECT_FLOAT_EQ(l.NodeR[i], 1000.0f * 64.0f / 4.0f);
+        EXPECT_FLOAT_EQ(l.NodeR[i], 1.75f * 65536.0f / 4.0f);
         EXPECT_EQ(l.NodeG[i], 0.0f);
+        EXPECT_EQ(l.NodeB[i], 0.0f);
     }
 }
 

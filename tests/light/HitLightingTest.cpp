@@ -219,6 +219,7 @@ class Pass2ReuseTest : public HitLightingTest {
         full_ = HitLight.LightSum[0];
         // A traced shadow ray finds the half-transmitting window.
         const int32_t w = Window(0x8410);
+        window_ = w;
         RenderPass.RowRadioList[0] = w;
         RenderPass.RowRadioCount = 1;
         Preselect.ShadowPairFlags[floor_][w] = 1 | 2;
@@ -226,11 +227,17 @@ class Pass2ReuseTest : public HitLightingTest {
         SetRelTerms(0, {w});
         RenderPass.LitUnion = 1;
     }
-    // Corner masks top-left, top-right, bottom-right, bottom-left.
-    static void Corners(int32_t block, uint32_t tl, uint32_t tr, uint32_t br, uint32_t bl) {
+    // Corner masks top-left, top-right, bottom-right, bottom-left; the
+    // corners set in `elsewhere` (bits in the same order) hit another object.
+    static void Corners(int32_t block, uint32_t tl, uint32_t tr, uint32_t br, uint32_t bl,
+                        uint32_t elsewhere = 0) {
         RenderPass.BlockShadowMask = block;
         const uint32_t m[4] = {tl, tr, br, bl};
         std::copy(m, m + 4, RenderPass.CornerShadowMask);
+        for (int32_t i = 0; i < 4; ++i) {
+            RenderPass.CornerObj[i] =
+                (elsewhere >> i & 1) != 0 ? RayVars.HitObj + 1 : RayVars.HitObj;
+        }
     }
     enum Outcome { Lit, Shadowed, Traced };
     Outcome Result() const {
@@ -241,6 +248,7 @@ class Pass2ReuseTest : public HitLightingTest {
         return Traced;
     }
     float full_ = 0.0f;
+    int32_t window_ = 0;
 };
 
 TEST_F(Pass2ReuseTest, InnerPointsCompareTheirCornerPair) {
@@ -249,18 +257,26 @@ TEST_F(Pass2ReuseTest, InnerPointsCompareTheirCornerPair) {
         uint32_t tl, tr, br, bl;
         int32_t point;
         Outcome outcome;
+        uint32_t elsewhere = 0;
     } cases[] = {
         {5, 1, 0, 0, 0, 3, Shadowed},  // corners agree: the top-left decides
-        {5, 0, 1, 1, 1, 3, Lit},       {-1, 1, 1, 0, 0, 0, Shadowed},  // top-left and top-right
-        {-1, 0, 0, 1, 1, 0, Lit},      {-1, 1, 0, 0, 0, 0, Traced},
+        {5, 0, 1, 1, 1, 3, Lit},
+        {-1, 1, 1, 0, 0, 0, Shadowed},  // top-left and top-right
+        {-1, 0, 0, 1, 1, 0, Lit},
+        {-1, 1, 0, 0, 0, 0, Traced},
         {-1, 1, 0, 0, 1, 1, Shadowed},  // top-left and bottom-left
         {-1, 1, 0, 1, 0, 2, Shadowed},  // top-left and bottom-right
         {-1, 0, 1, 0, 0, 3, Traced},    // top-right and bottom-right
         {-1, 0, 0, 1, 1, 4, Shadowed},  // bottom-left and bottom-right
         {-1, 0, 0, 1, 0, 4, Traced},
+        // A corner on another object tells nothing of this one's shadow: the
+        // lit wall beside a shadowed floor must not light the floor.
+        {-1, 0, 0, 1, 1, 0, Traced, 0b0010},
+        {-1, 1, 0, 0, 1, 1, Traced, 0b1000},
+        {5, 0, 0, 0, 0, 3, Traced, 0b1111},  // the four agree, on another object
     };
     for (const Case& c : cases) {
-        Corners(c.block, c.tl, c.tr, c.br, c.bl);
+        Corners(c.block, c.tl, c.tr, c.br, c.bl, c.elsewhere);
         Record()[SampleLightBits] = 0;
         RayCalcHitLights(c.point);
         EXPECT_EQ(Result(), c.outcome) << c.block << " " << c.point;
@@ -273,20 +289,40 @@ TEST_F(Pass2ReuseTest, SubBlockPixelsCompareTheirOwnPairs) {
         uint32_t tl, tr, br, bl;
         int32_t point;
         Outcome outcome;
+        uint32_t elsewhere = 0;
     } cases[] = {
         {1, 1, 1, 1, 0, Traced},  // the sub-block's own corner is always traced
-        {1, 1, 0, 0, 1, Shadowed}, {1, 0, 0, 1, 2, Shadowed},
-        {0, 1, 0, 1, 3, Shadowed},                        // top-right and bottom-left
-        {0, 1, 0, 0, 3, Traced},   {1, 1, 1, 1, 4, Lit},  // other pixels stay lit without a test
+        {1, 1, 0, 0, 1, Shadowed},
+        {1, 0, 0, 1, 2, Shadowed},
+        {0, 1, 0, 1, 3, Shadowed},  // top-right and bottom-left
+        {0, 1, 0, 0, 3, Traced},
+        {1, 1, 1, 1, 4, Lit},  // other pixels stay lit without a test
         {1, 1, 1, 1, -1, Lit},
+        {0, 0, 0, 0, 1, Traced, 0b0001},  // lit corners, but one on another object
+        {0, 0, 0, 0, 3, Traced, 0b1000},
     };
     for (const Case& c : cases) {
-        Corners(-1, c.tl, c.tr, c.br, c.bl);
+        Corners(-1, c.tl, c.tr, c.br, c.bl, c.elsewhere);
         Record()[SampleLightBits] = 0;
         RayCalcHitLights2(c.point);
         EXPECT_EQ(Result(), c.outcome) << c.point;
         EXPECT_EQ(Record()[SampleLightBits], 0) << "single pixels write no bits";
     }
+}
+
+// No grid point of the row saw the window's shadow, but a corner hit the
+// window: across that edge it is tested as a caster.
+TEST_F(Pass2ReuseTest, ObjectsAtTheCornersAreTestedAsCasters) {
+    RenderPass.RowRadioCount = 0;
+    Corners(-1, 0, 0, 0, 0, 0b0001);
+    RenderPass.CornerObj[0] = window_ + 1;  // an object that casts no shadow here
+    RayCalcHitLights(0);
+    EXPECT_EQ(Result(), Lit);
+    RenderPass.CornerObj[0] = window_;
+    RayCalcHitLights(0);
+    EXPECT_EQ(Result(), Traced);
+    RayCalcHitLights2(1);
+    EXPECT_EQ(Result(), Traced);
 }
 
 TEST_F(Pass2ReuseTest, LightsOutsideTheCornersUnionAndUnshadowedLightsSkipTheTest) {
@@ -369,6 +405,8 @@ TEST_F(ReflectedHitTest, PassTwoReusesAgreeingCorners) {
     RenderPass.BlockMirrShadowMask = -1;
     const uint32_t allSet[4] = {1, 1, 1, 1};
     std::copy(allSet, allSet + 4, RenderPass.CornerMirrShadowMask);
+    std::fill_n(RenderPass.CornerObj, 4, mirror_);
+    std::fill_n(RenderPass.CornerMirrObj, 4, floor_);
     RayCalcMirrorHitLights();
     EXPECT_EQ(HitLight.LightSum[0], 0.0f);
     EXPECT_EQ(Record()[SampleMirrLightBits], 1);
@@ -377,6 +415,12 @@ TEST_F(ReflectedHitTest, PassTwoReusesAgreeingCorners) {
     RayCalcMirrorHitLights();
     EXPECT_GT(HitLight.LightSum[0], 0.0f);
     EXPECT_EQ(Record()[SampleMirrLightBits], 0);
+    // Shadowed corners that saw another object in the mirror: traced, and
+    // nothing casts a shadow here.
+    RenderPass.CornerMirrShadowMask[2] = 1;
+    RenderPass.CornerMirrObj[1] = mirror_;
+    RayCalcMirrorHitLights();
+    EXPECT_GT(HitLight.LightSum[0], 0.0f);
 }
 
 }  // namespace

@@ -61,6 +61,19 @@ TEST_F(LightSelection, AHiddenLightStillLightsReflections) {
               (std::vector<int32_t>{light}));
 }
 
+// A light wholly behind a wall lights only the wall that is two-sided.
+TEST_F(LightSelection, ALightBehindAWallLightsItWhenItIsTwoSided) {
+    const int32_t wall = WallZ(-10, 10, -10, 10, 20, -1);  // faces the camera
+    const int32_t light = Light(0, 0, 25, 12);             // its range reaches the wall
+    for (const uint8_t twoSided : {0, 1}) {
+        Scene.ObjTable[wall].TwoSided = twoSided;
+        PrepareAll();
+        const std::vector<int32_t> lights =
+            List(Preselect.ObjLightList[wall], Preselect.ObjLightCount[wall]);
+        EXPECT_EQ(Contains(lights, light), twoSided != 0) << int(twoSided);
+    }
+}
+
 TEST_F(LightSelection, ShadowRangeRunsAwayFromTheLight) {
     const int32_t object = Sphere(0, 0, 20, 1);  // rows 224..256
     const int32_t light = Light(0, 10, 20, 30);  // on screen row 400, column 320

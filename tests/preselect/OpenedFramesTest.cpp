@@ -10,33 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "AttributeFiles.h"
 #include "ColorRamps.h"
 #include "Config.h"
-#include "EngineGlobals.h"
-#include "FrameDriver.h"
-#include "MathTables.h"
+#include "FrameFixture.h"
 #include "OpenPreselection.h"
-#include "RenderBuffers.h"
 #include "SceneFixtures.h"
-#include "SceneReader.h"
-#include "TempFolder.h"
-#include "TextureTable.h"
-#include "ViewPyramid.h"
-#include "raymappinglight.h"
-#include "raymoveprimitive.h"
-#include "raypreselect.h"
-#include "rayrender.h"
 
 namespace {
 
 using fixture::At;
 using fixture::Key;
 
-constexpr int32_t kWidth = 160;
-constexpr int32_t kHeight = 120;
-
-using Frame = std::vector<uint32_t>;
+using tracefix::Frame;
 
 // A window of two triangles, one unit square in x and y at z = 0, facing -z.
 const char* WindowPolyFile() {
@@ -139,62 +124,21 @@ std::string SeeThroughScene() {
     return t;
 }
 
-class OpenedFrames : public ::testing::Test {
+class OpenedFrames : public tracefix::FrameTest {
   protected:
-    void TearDown() override { Reset(); }
-
-    static void Reset() {
-        FreeColorRamps();
-        FreeTextureTable();
-        ResetEngineState();
-        ResetSceneState(Scene);
-        ResetMotionState();
-        ResetPreselectionState();
-        ResetRayTracingState();
-    }
-
-    void Load(const std::string& scene, int32_t gridsize) {
-        Reset();
-        folder_.WriteHostFile("scn/s/s.lws", scene);
-        folder_.WriteHostFile("Objects/win.txt", WindowPolyFile());
-        Config.scene = "scn\\s\\s.lws";
-        Config.gridsize = gridsize;
-        Config.volumetric = 0;
-        Config.ambient = 40;
-        FrameVars.ViewRange2 = 300.0f * 300.0f;
-        ASSERT_TRUE(AllocRenderBuffers(kWidth, kHeight, kWidth, kHeight));
-        ASSERT_TRUE(InitMathTables());
-        FillViewTableDefaults(Scene.ViewRangeTable, Scene.FocusTable, FrameVars.ViewRange2);
-        const SceneLoadReport report = LoadLwsScene();
-        ASSERT_TRUE(report.Opened);
-        LoadObjectAttributes(report);
-        AttributeFiles.SaveAllowed = false;
-        for (int32_t o = 0; o < Scene.ObjCount; ++o) {
-            Scene.ObjVisible[o] = 1;
-            UpdateObjectDerived(o);
-        }
-        CalcTextureAdd();
-        SetupColorRamps();
-        SetupViewPyramid(1.0f);
-    }
-
     // The frames of the camera tour, rendered one after the other from a
     // fresh load, with the given parts of the preselection opened.
     std::vector<Frame> Run(const std::string& scene, int32_t gridsize, uint32_t parts) {
-        Load(scene, gridsize);
+        FreeColorRamps();
+        Reset();
+        folder_.WriteHostFile("Objects/win.txt", WindowPolyFile());
+        Config.gridsize = gridsize;
+        Config.volumetric = 0;
+        Config.ambient = 40;
+        Load(scene, 300.0f);
         std::vector<Frame> frames;
         openpresel::ScopedOpening opening(parts);
-        for (int32_t f = 0; f <= 300; f += 100) {
-            Frame pixels(kWidth * kHeight, 0);
-            FrameRequest r;
-            r.renderWidth = kWidth;
-            r.renderHeight = kHeight;
-            r.frameIndex = f;
-            r.framePosition = static_cast<float>(f);
-            r.target = {pixels.data(), kWidth, kWidth, kHeight};
-            EXPECT_TRUE(RenderFrame(r));
-            frames.push_back(std::move(pixels));
-        }
+        for (int32_t f = 0; f <= 300; f += 100) frames.push_back(Shot(f));
         return frames;
     }
 
@@ -240,8 +184,6 @@ class OpenedFrames : public ::testing::Test {
             std::fclose(out);
         }
     }
-
-    TempFolder folder_;
 };
 
 TEST_F(OpenedFrames, ObjectsAtTheViewEdgesAndReachingFromBehindTheCamera) {

@@ -105,6 +105,18 @@ TEST_F(PairTable, PairsByBoxesSidesAndReach) {
     EXPECT_EQ(Scene.ObjShaPairStamp[floor], Scene.ShaPairStamp);
 }
 
+// A light under the floor: the sphere below shadows the floor's underside,
+// and the floor the sphere above, only when the floor is two-sided.
+TEST_F(PairTable, ATwoSidedFloorIsLitAndCastsFromBothSides) {
+    Light(0, -20, 20, 40);
+    for (const uint8_t twoSided : {0, 1}) {
+        Scene.ObjTable[floor].TwoSided = twoSided;
+        PrepareAll();
+        EXPECT_EQ(Pair(floor, below), twoSided) << int(twoSided);
+        EXPECT_EQ(Pair(above, floor), twoSided) << int(twoSided);
+    }
+}
+
 TEST_F(PairTable, FacesOfOneMeshNeverShadowEachOther) {
     // Triangles facing down towards the camera, lit from below.
     const Point3 upper[3] = {{-1, 3, 19}, {0, 3, 21}, {1, 3, 19}};

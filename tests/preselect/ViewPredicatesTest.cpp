@@ -99,6 +99,24 @@ TEST_F(ViewPredicates, LightsBehindAWallAreHiddenAndCounted) {
     }
 }
 
+TEST_F(ViewPredicates, ATwoSidedWallSeenFromBehindHidesWhatLiesBeyondIt) {
+    // The wall faces away from the camera; two-sided, its back is the side
+    // the camera sees.
+    const int32_t wall = WallZ(-10, 10, -10, 10, 20, 1);
+    Scene.ObjTable[wall].BspCandidate = 1;
+    Scene.ObjTable[wall].TwoSided = 1;
+    const int32_t behind = Sphere(0, 0, 30, 1);
+    const int32_t inFront = Sphere(0, 0, 15, 1);
+    const int32_t light = Light(0, 0, 40, 2);
+    Prepare();
+    EXPECT_EQ(CheckObjectNotHidden(wall, behind), 0);
+    EXPECT_EQ(CheckObjectNotHidden(wall, inFront), 1);
+    const int32_t list[] = {wall};
+    int32_t counter = 0;
+    EXPECT_EQ(CheckLightNotHidden(light, list, 1, &counter), 0);
+    EXPECT_EQ(counter, 1);
+}
+
 TEST_F(ViewPredicates, MirrorViewOfUnusedKindsKeepsEverything) {
     const int32_t m = Sphere(0, 0, 20, 2);
     const int32_t o = Sphere(0, 0, 5, 1);

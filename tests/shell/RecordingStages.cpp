@@ -251,6 +251,9 @@ void VolSetupObjParams2() {
 void VolSetupVerticalInit() {
     Note("VolSetupVerticalInit");
 }
+void FillCoarseGrid(int32_t width, int32_t height, int32_t step) {
+    Note("FillCoarseGrid", width, height, step);
+}
 void VolCalcLights(int32_t width, int32_t height) {
     Note("VolCalcLights", width, height);
     if (g_recorder->volumetricDrawn) FrameVars.VolumetricDrawnFlag = 1;

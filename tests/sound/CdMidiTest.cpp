@@ -1,6 +1,6 @@
-// CD audio and MIDI music: the answers of this machine's device layer (no
-// CD, no MIDI output), and the play, repeat, pause and volume logic on a
-// scripted device layer with completion notices through the window queue.
+// CD audio and MIDI music: the play, repeat, pause and volume logic on a
+// scripted device layer with completion notices through the window queue
+// (the host layer's own devices: CdDiscDeviceTest, MidiSequencerTest).
 
 #include <gtest/gtest.h>
 
@@ -19,27 +19,6 @@ WindowHandle TestWindow() {
 }
 
 class CdMidi : public SoundFixture {};
-
-TEST_F(CdMidi, OnThisMachineCdAndMidiAreNotAvailable) {
-    SoundSystem sound;  // holds the CD side and is the MIDI side
-    sound.StartSound(TestWindow());
-    ErrorCode = 0;
-    EXPECT_EQ(CdAudio::CdOpen(nullptr, 2, 1, 1), 0);
-    EXPECT_EQ(ErrorCode, 8);
-    EXPECT_EQ(Detail(), "Open CD-Audio Device");
-    EXPECT_EQ(CdAudio::GetCdState().device, kMciNoDevice);
-    CdAudio::SetCdVolume(100);
-    EXPECT_EQ(CdAudio::GetCdVolume(), 0);
-
-    // No MIDI output: every MIDI operation does nothing.
-    ErrorCode = 0;
-    folder_.WriteHostFile("tune.mid", "MThd");
-    EXPECT_EQ(MidiMusic::GetMidiState().outputCount, 0);
-    EXPECT_EQ(MidiMusic::MidiOpen(0, "tune.mid"), 0);
-    MidiMusic::MidiPlay(1, 1);
-    EXPECT_EQ(ErrorCode, 0);
-    EXPECT_EQ(MidiMusic::GetMidiState().slot.device, kMciNoDevice);
-}
 
 TEST_F(CdMidi, CdOpenNeedsTheWindowThatStartSoundGives) {
     FakeMci& mci = UseFakeMci();

@@ -1,6 +1,8 @@
 // The sound system on SDL audio (the dummy driver in tests): the output
-// opens in the best format, a sample plays to its end on the device's own
-// threads, and a machine without a usable driver gets the device's text.
+// opens in the best format, a sample, a CD image and a MIDI file play to
+// their ends on the device's own threads (the completion notices cross to
+// the window's thread), and a machine without a usable driver gets the
+// device's text.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,8 @@
 #include <thread>
 
 #include "AudioBackend.h"
+#include "CdAudio.h"
+#include "MidiMusic.h"
 #include "SoundSystem.h"
 #include "SoundTestSupport.h"
 
@@ -58,6 +62,36 @@ TEST_F(SdlSound, ASamplePlaysToItsEndOnTheDevice) {
     sound.StopAll(0);
     EXPECT_FALSE(sound.SoundStarted());
     EXPECT_FALSE(Audio().Created());
+}
+
+// Pumps the window's messages until `done` or 3 s have passed.
+template <typename Done>
+bool PumpUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        PumpWindowMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+TEST_F(SdlSound, ACdImageAndAMidiFilePlayToTheirEndsOnTheDevice) {
+    static NativeWindow window{1};
+    SoundSystem sound;
+    sound.StartSound(&window);
+    ASSERT_TRUE(sound.SoundStarted()) << (ErrorHandler::GetErrorMessage() ?: "");
+    folder_.WriteHostFile("disc.bin", CdTrackSectors(1, 30));  // 0.4 s
+    folder_.WriteHostFile("disc.cue",
+                          "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    folder_.WriteHostFile("tune.mid", MidiNotes({60, 67}, 240));  // 0.5 s
+
+    ASSERT_EQ(CdAudio::CdOpen("disc.cue", 1, 1, 1), 1) << ErrorHandler::GetErrorMessage();
+    ASSERT_EQ(MidiMusic::MidiOpen(0, "tune.mid"), 1) << ErrorHandler::GetErrorMessage();
+    MidiMusic::MidiPlay(0, 1);
+    EXPECT_TRUE(PumpUntil(
+        [] { return !CdAudio::GetCdState().playing && !MidiMusic::GetMidiState().slot.playing; }));
+    CdAudio::CdClose();
+    MidiMusic::MidiClose(0);
 }
 
 TEST_F(SdlSound, WithoutAUsableDriverStartSoundReportsIt) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -80,6 +81,47 @@ inline size_t NonSilent(const std::vector<int16_t>& samples) {
     return n;
 }
 
+inline void PutBig(std::string& out, uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// A MIDI file of format 0 at 480 ticks a quarter and the default 120 beats
+// a minute: the notes one after the other on a piano, each `ticks` long.
+inline std::string MidiNotes(const std::vector<int>& notes, int ticks = 480) {
+    std::string track = {0x00, static_cast<char>(0xC0), 0x00};
+    for (int note : notes) {
+        track += {0x00, static_cast<char>(0x90), static_cast<char>(note), 0x64};
+        // The delta time as a variable-length number of two bytes.
+        track += {static_cast<char>(0x80 | ((ticks >> 7) & 0x7F)), static_cast<char>(ticks & 0x7F),
+                  static_cast<char>(0x80), static_cast<char>(note), 0x40};
+    }
+    track += {0x00, static_cast<char>(0xFF), 0x2F, 0x00};
+    std::string file = "MThd";
+    PutBig(file, 6, 4);
+    PutBig(file, 0, 2);
+    PutBig(file, 1, 2);
+    PutBig(file, 480, 2);
+    file += "MTrk";
+    PutBig(file, static_cast<uint32_t>(track.size()), 4);
+    return file + track;
+}
+
+// Sectors of a CD audio track (588 stereo frames each): on the left a marker
+// of track and sector (track × 1000 + sector in the track), on the right a
+// tone of 440 Hz × track.
+inline std::string CdTrackSectors(int track, int sectors) {
+    std::string out;
+    for (int sector = 0; sector < sectors; ++sector) {
+        for (int i = 0; i < 588; ++i) {
+            const double t = (sector * 588 + i) / 44100.0;
+            Put16(out, static_cast<uint16_t>(track * 1000 + sector));
+            Put16(out, static_cast<uint16_t>(static_cast<int16_t>(
+                           std::lround(8000.0 * std::sin(2 * M_PI * 440.0 * track * t)))));
+        }
+    }
+    return out;
+}
+
 // A scriptable media-device layer: every call is recorded, notices are
 // posted when a test says a play has finished.
 class FakeMci : public MciBackend {
@@ -117,6 +159,10 @@ class FakeMci : public MciBackend {
     bool Pause(uint16_t d) override { return Record("pause", d); }
     bool Stop(uint16_t d) override { return Record("stop", d); }
     bool Close(uint16_t d) override { return Record("close", d); }
+    std::optional<uint32_t> Status(uint16_t, MciStatusItem, uint32_t) override {
+        return std::nullopt;
+    }
+    bool SetDoor(uint16_t d, bool open) override { return Record(open ? "open" : "shut", d); }
     bool SetCdAuxVolume(uint32_t v) override { return SetIf(cdVolume, v); }
     std::optional<uint32_t> CdAuxVolume() override { return cdVolume; }
     bool SetMidiMapperVolume(uint32_t v) override { return SetIf(midiVolume, v); }

@@ -441,6 +441,18 @@ TEST_F(TraceTest, ReflectedRaysSeePlanesOnlyFromTheirFront) {
     EXPECT_EQ(Mirror({0, 0, 0}, {-1, 0, 0}, {wall}, 24.0f), SampleMissed);
 }
 
+TEST_F(TraceTest, ReflectedRaysSeeTwoSidedPlanesFromBehind) {
+    const int32_t floor = Plane(KindPlaneY, {-10, 10, 0, 0, -10, 20}, {0, 1, 0});
+    const int32_t wall = Plane(KindPlaneX, {-5, -5, -10, 10, -10, 10}, {1, 0, 0});
+    Scene.ObjTable[floor].TwoSided = 1;
+    Scene.ObjTable[wall].TwoSided = 1;
+    Prepare();
+    EXPECT_EQ(Mirror({0, 5, 0}, {0, -1, 1}, {floor}), floor);
+    EXPECT_NEAR(Intersect.NearestDist2, 50.0f, 1e-3f);
+    EXPECT_EQ(Mirror({-10, 0, 0}, {1, 0, 0}, {wall}), wall);
+    EXPECT_EQ(Mirror({0, -5, 0}, {0, 1, 1}, {floor}), floor);  // and still from the front
+}
+
 TEST_F(TraceTest, ReflectedRaysKeepToTheMirrorBoxOfTheirBlock) {
     const int32_t s = Sphere({0, 0, 10}, 2);
     Prepare();

@@ -638,6 +638,17 @@ Scene BuildDemoScene() {
         return Vec3{-900 * std::sin(a), 650 + 150 * std::sin(3 * a), 1100 * std::cos(a) - 300};
     }));
 
+    // ---- Plain twins of three cutters. A cutter shows only inside a round
+    // body; the floor and the corner screen are planes, so the cutters open
+    // their holes unseen and these draw the well's shaft, the channel's half
+    // pipe and the orb.
+    b.Cylinder("cylinder y i", At(0, -295, 1300, 500, 610, 500), Mark(kReceive),
+               Look(kStoneBlocks, 256, 512).Shade(0.3f, 0, 1.0f, 3));
+    b.Cylinder("cylinder z oben i", At(0, 0, 1900, 160, 160, 700), Mark(kReceive),
+               Look(kStoneBlocks, 64, 512).Shade(0.3f, 0, 1.0f, 3));
+    b.Sphere("sphere", {At(-1400, 600, -2200, 260, 260, 260)}, Mark(kReceive).Shine(0.5),
+             Look(kCrystal).Glow(kCrystal).Shade(1.0f, 9, 1.0f, 3));
+
     // ---- Lights.
     // 0: the sun outside the back windows, sweeping along them over the run.
     {
@@ -872,7 +883,9 @@ Scene BuildDemoScene() {
     b.Parts(std::move(parts));
     b.Focus(focus);
     // Straight ramps: a spline through these keys would overshoot the hold.
-    b.ViewRange({{1200, 0, 1}, {9000, 350, 1}, {9000, 5500, 1}, {1400, 5950, 1}});
+    // The tour opens on the lit hall (a run that starts black looks broken)
+    // and fades out at its end.
+    b.ViewRange({{9000, 0, 1}, {9000, 5500, 1}, {1400, 5950, 1}});
     b.Zoom(zoom);
     return b.Finish();
 }

@@ -91,6 +91,9 @@ void RayRenderPass1(int32_t width, int32_t height, int32_t lineLimit, int32_t pi
                     int32_t splitColumn, uint32_t* frame);
 void RayRenderPass2(int32_t width, int32_t height, int32_t step, int32_t blockSize, int32_t pitch,
                     uint32_t* frame, float columnUnit);
+// At grid steps 8 and 16: ray directions, depths and sample records of the
+// effects' 4-pixel grid that the render passes left out.
+void FillCoarseGrid(int32_t width, int32_t height, int32_t step);
 void RayInitObjectGlow(int32_t width, int32_t height, int32_t stepX, int32_t stepY);
 void RayCalcObjectGlow(int32_t width, int32_t height, int32_t stepX, int32_t stepY);
 void VolSetupLightParams(float invVolNodes);

@@ -1,0 +1,183 @@
+// Audio CDs on the host media layer: a BIN/CUE image of two tone tracks
+// made here plays through the sound system's stream channel, on the manual
+// audio device, with positions and lengths in the device's time formats,
+// pause and resume, and the completion notice that ends CdAudio's play.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "CdAudio.h"
+#include "MciDevices.h"
+#include "SoundSystem.h"
+#include "SoundTestSupport.h"
+
+namespace {
+
+using namespace soundtest;
+
+constexpr int kSectorFrames = 588;
+constexpr int kTrack1Sectors = 75;   // 1 s
+constexpr int kTrack2Sectors = 225;  // 3 s
+
+const char* const kCue =
+    "FILE \"disc.bin\" BINARY\n"
+    "  TRACK 01 AUDIO\n"
+    "    INDEX 01 00:00:00\n"
+    "  TRACK 02 AUDIO\n"
+    "    INDEX 01 00:01:00\n";
+
+struct Frame {
+    int16_t left, right;
+};
+
+class CdDisc : public SoundFixture {
+  protected:
+    CdDisc() {
+        unsetenv("TESSARION_CD_DEVICE");
+        folder_.WriteHostFile(
+            "disc.bin", CdTrackSectors(1, kTrack1Sectors) + CdTrackSectors(2, kTrack2Sectors));
+        folder_.WriteHostFile("disc.cue", kCue);
+        window_ = OpenWindow();
+        sound_.StartSound(window_);
+        CdAudio::SetCdVolume(255);
+    }
+
+    // Pulls `frames` frames of output in steps of 10 ms, with a sound timer
+    // tick and the window's messages after each step, as the running
+    // system has them.
+    std::vector<Frame> Play(int frames) {
+        std::vector<Frame> out;
+        while (static_cast<int>(out.size()) < frames) {
+            const int n = std::min(441, frames - static_cast<int>(out.size()));
+            const std::vector<int16_t> s = Mono16(audio_->Pull(size_t(n) * 4));
+            for (int i = 0; i < n; ++i) out.push_back({s[2 * i], s[2 * i + 1]});
+            audio_->Tick();
+            PumpWindowMessages();
+        }
+        return out;
+    }
+    uint32_t StatusOf(MciStatusItem item, uint32_t track = 0) {
+        return Mci().Status(CdAudio::GetCdState().device, item, track).value_or(0xDEAD);
+    }
+
+    SoundSystem sound_;
+    WindowHandle window_ = nullptr;
+};
+
+TEST_F(CdDisc, PlaysTrackTwoFromAPositionPausesResumesAndEndsWithTheNotice) {
+    ASSERT_EQ(CdAudio::CdOpen("DISC.CUE", 2, 1, 1), 1) << ErrorHandler::GetErrorMessage();
+    const uint16_t device = CdAudio::GetCdState().device;
+    EXPECT_EQ(StatusOf(MciStatusItem::NumberOfTracks), 2u);
+    EXPECT_EQ(StatusOf(MciStatusItem::Length, 1), MakeMsf(0, 1, 0));
+    EXPECT_EQ(StatusOf(MciStatusItem::Length, 2), MakeMsf(0, 3, 0));
+    EXPECT_EQ(StatusOf(MciStatusItem::Length), MakeMsf(0, 4, 0));
+    EXPECT_EQ(StatusOf(MciStatusItem::Position, 2), MakeTmsf(2));
+    EXPECT_EQ(StatusOf(MciStatusItem::Position), MakeTmsf(2));
+    EXPECT_EQ(StatusOf(MciStatusItem::Mode), kMciModePlay);
+    EXPECT_EQ(Play(kSectorFrames).front().left, 2000);  // CdOpen starts track 2
+
+    // From 1 s 30 frames into track 2 to the end of the disc.
+    ASSERT_TRUE(Mci().Play(device, window_, MakeTmsf(2, 0, 1, 30), MakeTmsf(3)));
+    std::vector<Frame> out = Play(44100);
+    EXPECT_EQ(out.front().left, 2105);
+    EXPECT_EQ(out.back().left, 2179);
+    EXPECT_EQ(StatusOf(MciStatusItem::Position), MakeTmsf(2, 0, 2, 30));
+    EXPECT_EQ(StatusOf(MciStatusItem::CurrentTrack), 2u);
+    // The right side carries track 2's tone of 880 Hz: 1,760 sign changes a second.
+    int crossings = 0;
+    for (size_t i = 1; i < out.size(); ++i)
+        crossings += (out[i - 1].right < 0) != (out[i].right < 0);
+    EXPECT_NEAR(crossings, 1760, 4);
+
+    CdAudio::CdPause();
+    EXPECT_EQ(StatusOf(MciStatusItem::Mode), kMciModePause);
+    for (const Frame& f : Play(4410)) ASSERT_EQ(f.left, 0);
+    EXPECT_EQ(StatusOf(MciStatusItem::Position), MakeTmsf(2, 0, 2, 30));
+    EXPECT_EQ(CdAudio::GetCdState().playing, 1);  // a pause's notice ends nothing
+
+    CdAudio::CdResume();
+    out = Play(45 * kSectorFrames - 441);
+    EXPECT_EQ(out.front().left, 2180);
+    EXPECT_EQ(CdAudio::GetCdState().playing, 1);
+    out = Play(441 * 2);  // the last 10 ms and the tick that finds the end
+    EXPECT_EQ(out.front().left, 2224);
+    EXPECT_EQ(CdAudio::GetCdState().playing, 0);  // the one play is over
+    EXPECT_EQ(StatusOf(MciStatusItem::Mode), kMciModeStop);
+    EXPECT_EQ(StatusOf(MciStatusItem::Position), MakeTmsf(2, 0, 3, 0));
+    for (const Frame& f : Play(4410)) ASSERT_EQ(f.left, 0);
+}
+
+TEST_F(CdDisc, ARangePlayedTwiceRepeatsTrackOne) {
+    ASSERT_EQ(CdAudio::CdOpen("disc.cue", 1, 1, 2), 1);
+    std::vector<Frame> out = Play(2 * 44100 + 4410);
+    EXPECT_EQ(out[0].left, 1000);
+    EXPECT_EQ(out[44100 - 1].left, 1074);
+    // The second play starts within a tick of the notice; only track 1 plays.
+    size_t again = 44100;
+    while (again < out.size() && out[again].left != 1000) ++again;
+    ASSERT_LT(again, 44100u + 4410u);
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_LT(out[i].left, 2000) << i;
+    EXPECT_EQ(CdAudio::GetCdState().playing, 0);
+}
+
+TEST_F(CdDisc, PositionsAreAbsoluteMsfUntilTheTimeFormatIsSet) {
+    const std::optional<uint16_t> device = Mci().Open("cdaudio", "disc.cue");
+    ASSERT_TRUE(device);
+    // Absolute disc time counts the two seconds before the first track.
+    EXPECT_EQ(Mci().Status(*device, MciStatusItem::Position, 2), MakeMsf(0, 3, 0));
+    EXPECT_TRUE(Mci().Play(*device, nullptr, MakeMsf(0, 3, 10), std::nullopt));
+    EXPECT_EQ(Mci().Status(*device, MciStatusItem::Position), MakeMsf(0, 3, 10));
+    EXPECT_FALSE(Mci().Play(*device, nullptr, MakeMsf(0, 1, 0), std::nullopt));  // before the disc
+    ASSERT_TRUE(Mci().SetTimeFormatTmsf(*device));
+    EXPECT_EQ(Mci().Status(*device, MciStatusItem::Position), MakeTmsf(2, 0, 0, 10));
+    EXPECT_FALSE(Mci().Play(*device, nullptr, MakeTmsf(4), std::nullopt));  // no such track
+    EXPECT_FALSE(Mci().Play(*device, nullptr, MakeTmsf(2), MakeTmsf(1)));   // backwards
+    EXPECT_FALSE(Mci().SetDoor(*device, true));                             // an image has no door
+    EXPECT_EQ(Mci().Status(*device, MciStatusItem::Length, 3), std::nullopt);
+    EXPECT_TRUE(Mci().Close(*device));
+}
+
+TEST_F(CdDisc, WhatCannotBeOpenedFailsWithTheDevicesError) {
+    folder_.WriteHostFile("nobin.cue",
+                          "FILE \"gone.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    folder_.WriteHostFile("garbage.cue", std::string("\x01\xff TRACK 99 \"\n\0INDEX", 20));
+    folder_.WriteHostFile("empty.cue", "");
+    folder_.WriteHostFile("backwards.cue",
+                          "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:02:00\n"
+                          "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n");
+    for (const char* element :
+         {"nobin.cue", "garbage.cue", "empty.cue", "backwards.cue", "missing.cue"}) {
+        ErrorCode = 0;
+        EXPECT_EQ(CdAudio::CdOpen(element, 1, 1, 1), 0) << element;
+        EXPECT_EQ(ErrorCode, 8) << element;
+        EXPECT_EQ(Detail(), "Open CD-Audio Device") << element;
+        EXPECT_EQ(CdAudio::GetCdState().device, kMciNoDevice);
+    }
+    // No element: the drive or image the variable names.
+    setenv("TESSARION_CD_DEVICE", folder_.HostPath("missing.cue").c_str(), 1);
+    EXPECT_EQ(CdAudio::CdOpen(nullptr, 1, 1, 1), 0);
+    EXPECT_EQ(Detail(), "Open CD-Audio Device");
+    setenv("TESSARION_CD_DEVICE", folder_.HostPath("disc.cue").c_str(), 1);
+    EXPECT_EQ(CdAudio::CdOpen("E:\\", 1, 1, 1), 1);
+    unsetenv("TESSARION_CD_DEVICE");
+}
+
+TEST_F(CdDisc, WithoutTheSoundSystemThereIsNoCd) {
+    sound_.StopAll(0);
+    EXPECT_EQ(CdAudio::CdOpen("disc.cue", 1, 1, 1), 0);
+    EXPECT_EQ(ErrorCode, 8);
+    EXPECT_EQ(Detail(), "Open CD-Audio Device");
+}
+
+TEST_F(CdDisc, TheCdVolumeScalesTheStream) {
+    CdAudio::SetCdVolume(0);
+    ASSERT_EQ(CdAudio::CdOpen("disc.cue", 2, 1, 1), 1);
+    for (const Frame& f : Play(4410)) ASSERT_EQ(f.left, 0);
+    CdAudio::SetCdVolume(255);
+    EXPECT_EQ(CdAudio::GetCdVolume(), 255);
+}
+
+}  // namespace
