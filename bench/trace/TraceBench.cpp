@@ -22,6 +22,7 @@
 #include "Config.h"
 #include "DataPools.h"
 #include "EngineGlobals.h"
+#include "FrameHarness.h"
 #include "FrameDriver.h"
 #include "MathTables.h"
 #include "ObjectBuilders.h"
@@ -44,16 +45,7 @@ namespace {
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
 
-void ResetAll() {
-    FreeColorRamps();
-    FreeTextureTable();
-    ClosePools();
-    ResetEngineState();
-    ResetSceneState(Scene);
-    ResetMotionState();
-    ResetPreselectionState();
-    ResetRayTracingState();
-}
+using framefix::ResetAll;
 
 // --- Rays by kind --------------------------------------------------------
 
@@ -198,11 +190,6 @@ BENCHMARK(BM_ReflectedRay)->DenseRange(0, 9)->Unit(benchmark::kMicrosecond);
 // start without the launcher (the scene reader limits the lights' nodes by it).
 enum SceneId : int64_t { FixtureScene = 0, DemoScene = 1, AreaDemoScene = 2 };
 
-bool DemoBuilt() {
-    return std::filesystem::exists(std::string(TESSARION_RUN_DIR) + "/scn/demo/demo.lws") &&
-           std::filesystem::exists(std::string(TESSARION_RUN_DIR) + "/data/ray.dat");
-}
-
 struct LoadedScene {
     int64_t id = -1;
     std::unique_ptr<TempFolder> folder;  // the fixture scene's files
@@ -215,14 +202,6 @@ LoadedScene& Loaded() {
     return loaded;
 }
 
-TextureSource RayPoolSource() {
-    TextureSource source;
-    source.count = Pools.RayPoolCount;
-    source.load = [](int32_t entry) { return LoadRayPoolImage(entry); };
-    source.release = [](PictureHeader* picture) { ReleaseRayPoolImage(picture); };
-    return source;
-}
-
 // The run loop's set-up of a scene for a 640 x 480 frame, without a display.
 bool LoadBenchScene(int64_t id) {
     LoadedScene& l = Loaded();
@@ -233,7 +212,7 @@ bool LoadBenchScene(int64_t id) {
     tnfs::SetWorkingFolder(l.previousFolder);
     l.id = -1;
     if (id != FixtureScene) {
-        if (!DemoBuilt()) return false;
+        if (!framefix::DemoBuilt(TESSARION_RUN_DIR)) return false;
         tnfs::SetWorkingFolder(TESSARION_RUN_DIR);
         Config.scene = "scn\\demo\\demo.lws";
         ReadSceneConfig();
@@ -244,41 +223,13 @@ bool LoadBenchScene(int64_t id) {
         l.folder->WriteHostFile("Objects/tri.txt", fixture::TrianglePolyFile());
         Config.scene = "scn\\bench\\bench.lws";
     }
-    FrameVars.ViewRange2 = static_cast<float>(Config.distancefalloff) * Config.distancefalloff;
-    if (!AllocRenderBuffers(kWidth, kHeight, kWidth, kHeight)) return false;
-    InitMathTables();
-    FillViewTableDefaults(Scene.ViewRangeTable, Scene.FocusTable, FrameVars.ViewRange2);
-    const SceneLoadReport report = LoadLwsScene();
-    LoadObjectAttributes(report);
-    AttributeFiles.SaveAllowed = false;  // a benchmark never writes them back
-    for (int32_t o = 0; o < Scene.ObjCount; ++o) {
-        Scene.ObjVisible[o] = 1;
-        UpdateObjectDerived(o);
-        ObjRecord& obj = Scene.ObjTable[o];
-        obj.ViewRayFlag = obj.Gen & 1;
-        obj.ShaRayFlag = (obj.Gen >> 1) & 1;
-    }
-    CalcTextureAdd();
-    for (int32_t i = 0; i < Scene.LightCount; ++i) {
-        LightRecord& light = Scene.LightTable[i];
-        const float scale = static_cast<float>(Scene.LightCount);
-        light.ColorR *= scale, light.ColorG *= scale, light.ColorB *= scale;
-    }
-    if (id != FixtureScene && OpenRayPool()) SetupTextureTable(0, RayPoolSource());
-    SetupColorRamps();
-    SetupViewPyramid(static_cast<float>(Config.zoomfaktor) * 0.01f);
+    if (!framefix::SetUpScene(kWidth, kHeight, id != FixtureScene)) return false;
     l.id = id;
     return true;
 }
 
 FrameRequest RequestFor(int32_t frameIndex) {
-    FrameRequest r;
-    r.renderWidth = kWidth;
-    r.renderHeight = kHeight;
-    r.frameIndex = frameIndex;
-    r.framePosition = static_cast<float>(frameIndex);
-    r.target = {Loaded().frame.data(), kWidth, kWidth, kHeight};
-    return r;
+    return framefix::RequestFor(frameIndex, Loaded().frame, kWidth, kHeight);
 }
 
 const char* SceneName(int64_t id) {

@@ -1,0 +1,174 @@
+// Frames that must stay the same, pixel for pixel, while the render passes
+// are made faster: the demo at the launcher's settings and beside them, and a
+// scene of many objects. Each frame is rendered from a fresh set-up and
+// compared with the checksum recorded for it. A change that is meant to
+// change pictures records them again:
+//   TESSARION_RECORD_FRAME_GUARD=1 ./trace_frame_guard_tests
+// prints the table rows to paste below, and with
+//   TESSARION_GUARD_FRAMES=/some/folder
+// each frame is also written there as a PPM picture to look at.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "FrameHarness.h"
+#include "PathResolver.h"
+#include "SceneFixtures.h"
+#include "TempFolder.h"
+
+namespace {
+
+// 640 x 480 with the launcher's 16:9 band.
+constexpr int32_t kWidth = 640;
+constexpr int32_t kHeight = 360;
+
+enum class GuardScene { Demo, DemoAreaLights, Spheres };
+
+struct GuardCase {
+    const char* name;
+    GuardScene scene;
+    int32_t frame;
+    int32_t gridsize;
+    int32_t alias;
+    int32_t depthoffield;
+    uint64_t checksum;
+};
+
+// clang-format off
+const GuardCase kCases[] = {
+    {"demo_500",            GuardScene::Demo,           500,  4, 6, 0, 0xcab3f6d97a6f2fe2ull},
+    {"demo_600",            GuardScene::Demo,           600,  4, 6, 0, 0xe149ee9ca60ff995ull},
+    {"demo_2500",           GuardScene::Demo,           2500, 4, 6, 0, 0x9c27fdcc01babb8dull},
+    {"demo_4500",           GuardScene::Demo,           4500, 4, 6, 0, 0xc48165df80b2a237ull},
+    {"demo_5500",           GuardScene::Demo,           5500, 4, 6, 0, 0xf56054286986b7cfull},
+    {"demo_2500_grid1",     GuardScene::Demo,           2500, 1, 0, 0, 0x46b25d90961f4755ull},
+    {"demo_4500_grid8",     GuardScene::Demo,           4500, 8, 6, 0, 0xba107c52376236aaull},
+    {"demo_2500_dof",       GuardScene::Demo,           2500, 4, 6, 1, 0x275cf3d9f1d908a8ull},
+    {"area_500",            GuardScene::DemoAreaLights, 500,  4, 6, 0, 0xf9ca5fc273afc862ull},
+    {"area_4500",           GuardScene::DemoAreaLights, 4500, 4, 6, 0, 0xe18f7c2f8cee6fc5ull},
+    {"spheres_grid1",       GuardScene::Spheres,        0,    1, 0, 0, 0x34af438f8976c80dull},
+    {"spheres_grid4",       GuardScene::Spheres,        0,    4, 6, 0, 0x03f378f9e4785131ull},
+};
+// clang-format on
+
+// A floor under as many small spheres as the object table holds, lit by one
+// light: the shadow walk and the preselection tables with many objects.
+std::string SpheresScene() {
+    using fixture::At;
+    std::string t = fixture::Header();
+    t += fixture::Object("unten.lwo", At(0, 0, 30, 60, 0, 80));
+    int32_t placed = 1;
+    for (int32_t row = 0; placed < MaxObjects; ++row) {
+        for (int32_t col = 0; col < 40 && placed < MaxObjects; ++col, ++placed) {
+            const float x = -19.5f + col + 0.3f * static_cast<float>(row % 2);
+            const float z = 4.0f + 1.5f * static_cast<float>(row);
+            const float y = 0.45f + 0.25f * static_cast<float>((col * 7 + row * 3) % 5);
+            t += fixture::Object("sphere.lwo", At(x, y, z, 0.8f, 0.8f, 0.8f));
+        }
+    }
+    fixture::Light light;
+    light.motion = {At(-4, 6, 16)};
+    light.range = 60;
+    t += fixture::LightBlock(light);
+    t += fixture::Camera({At(0, 7, -12, 1, 1, 1)});
+    t += fixture::Footer();
+    return t;
+}
+
+uint64_t Fnv1a(const std::vector<uint32_t>& pixels) {
+    uint64_t h = 14695981039346656037ull;
+    for (uint32_t p : pixels) {
+        for (int b = 0; b < 4; ++b) {
+            h ^= (p >> (8 * b)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+void WritePpm(const std::string& path, const std::vector<uint32_t>& pixels) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return;
+    std::fprintf(f, "P6 %d %d 255\n", kWidth, kHeight);
+    for (uint32_t p : pixels) {
+        const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
+                                      static_cast<unsigned char>(p >> 8),
+                                      static_cast<unsigned char>(p)};
+        std::fwrite(rgb, 1, 3, f);
+    }
+    std::fclose(f);
+}
+
+bool Recording() {
+    const char* v = std::getenv("TESSARION_RECORD_FRAME_GUARD");
+    return v != nullptr && v[0] != '\0' && v[0] != '0';
+}
+
+class FrameGuardTest : public ::testing::TestWithParam<GuardCase> {
+  protected:
+    void SetUp() override {
+        framefix::ResetAll();
+        previousFolder_ = tnfs::WorkingFolder();
+    }
+    void TearDown() override {
+        framefix::ResetAll();
+        tnfs::SetWorkingFolder(previousFolder_);
+    }
+
+    // Settings as the launcher writes them, then the case's own.
+    static void ApplySettings(const GuardCase& c) {
+        Config.shadows = 1;
+        Config.reflection = 1;
+        Config.volumetric = 1;
+        Config.screenhalf = 1;
+        Config.gridsize = c.gridsize;
+        Config.alias = c.alias;
+        Config.depthoffield = c.depthoffield;
+        Config.arealightmaxnodes = c.scene == GuardScene::DemoAreaLights ? 9999 : 0;
+    }
+
+    bool LoadScene(const GuardCase& c) {
+        if (c.scene == GuardScene::Spheres) {
+            folder_ = std::make_unique<TempFolder>();
+            folder_->WriteHostFile("scn/guard/guard.lws", SpheresScene());
+            Config.scene = "scn\\guard\\guard.lws";
+        } else {
+            tnfs::SetWorkingFolder(TESSARION_RUN_DIR);
+            Config.scene = "scn\\demo\\demo.lws";
+            ReadSceneConfig();
+        }
+        ApplySettings(c);
+        return framefix::SetUpScene(kWidth, kHeight, c.scene != GuardScene::Spheres);
+    }
+
+    std::string previousFolder_;
+    std::unique_ptr<TempFolder> folder_;
+};
+
+TEST_P(FrameGuardTest, RendersTheRecordedPicture) {
+    const GuardCase& c = GetParam();
+    if (c.scene != GuardScene::Spheres && !framefix::DemoBuilt(TESSARION_RUN_DIR))
+        GTEST_SKIP() << "the demo scene is not built in " << TESSARION_RUN_DIR;
+    ASSERT_TRUE(LoadScene(c));
+    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight, 0);
+    ASSERT_TRUE(RenderFrame(framefix::RequestFor(c.frame, pixels, kWidth, kHeight)));
+    const uint64_t checksum = Fnv1a(pixels);
+    if (const char* folder = std::getenv("TESSARION_GUARD_FRAMES"))
+        WritePpm(std::string(folder) + "/" + c.name + ".ppm", pixels);
+    if (Recording()) {
+        std::printf("    {\"%s\", ..., 0x%016llxull},\n", c.name,
+                    static_cast<unsigned long long>(checksum));
+        return;
+    }
+    EXPECT_EQ(checksum, c.checksum) << c.name << ": the frame changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, FrameGuardTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
