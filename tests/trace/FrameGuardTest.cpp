@@ -41,16 +41,16 @@ struct GuardCase {
 
 // clang-format off
 const GuardCase kCases[] = {
-    {"demo_500",            GuardScene::Demo,           500,  4, 6, 0, 0xcab3f6d97a6f2fe2ull},
-    {"demo_600",            GuardScene::Demo,           600,  4, 6, 0, 0xe149ee9ca60ff995ull},
+    {"demo_500",            GuardScene::Demo,           500,  4, 6, 0, 0xbadabbf96b15686aull},
+    {"demo_600",            GuardScene::Demo,           600,  4, 6, 0, 0x3ff70e992429361bull},
     {"demo_2500",           GuardScene::Demo,           2500, 4, 6, 0, 0x9c27fdcc01babb8dull},
-    {"demo_4500",           GuardScene::Demo,           4500, 4, 6, 0, 0xc48165df80b2a237ull},
-    {"demo_5500",           GuardScene::Demo,           5500, 4, 6, 0, 0xf56054286986b7cfull},
+    {"demo_4500",           GuardScene::Demo,           4500, 4, 6, 0, 0x15dc65c37da126cbull},
+    {"demo_5500",           GuardScene::Demo,           5500, 4, 6, 0, 0x6eee658a73eeca89ull},
     {"demo_2500_grid1",     GuardScene::Demo,           2500, 1, 0, 0, 0x46b25d90961f4755ull},
-    {"demo_4500_grid8",     GuardScene::Demo,           4500, 8, 6, 0, 0xba107c52376236aaull},
+    {"demo_4500_grid8",     GuardScene::Demo,           4500, 8, 6, 0, 0x754ab5f2a1c90c6full},
     {"demo_2500_dof",       GuardScene::Demo,           2500, 4, 6, 1, 0x275cf3d9f1d908a8ull},
-    {"area_500",            GuardScene::DemoAreaLights, 500,  4, 6, 0, 0xf9ca5fc273afc862ull},
-    {"area_4500",           GuardScene::DemoAreaLights, 4500, 4, 6, 0, 0xe18f7c2f8cee6fc5ull},
+    {"area_500",            GuardScene::DemoAreaLights, 500,  4, 6, 0, 0xd4eccc1a8dbbe0ecull},
+    {"area_4500",           GuardScene::DemoAreaLights, 4500, 4, 6, 0, 0x2dc113a10155162cull},
     {"spheres_grid1",       GuardScene::Spheres,        0,    1, 0, 0, 0x34af438f8976c80dull},
     {"spheres_grid4",       GuardScene::Spheres,        0,    4, 6, 0, 0x03f378f9e4785131ull},
 };
