@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "PolygonCoords.h"
 #include "TexelLookup.h"
 #include "checkviewplane.h"
 #include "raybool.h"
@@ -28,8 +29,10 @@ struct Origin {
 // A hit that passed the kind's geometric test.
 struct Candidate {
     float d2;
-    float x, y, z;  // hit point, ordinary coordinates
-    float u, v;     // triangle coordinates (kind 15)
+    float x, y, z;      // hit point, ordinary coordinates
+    float u, v;         // triangle coordinates (kinds 15, 17)
+    float quadHalf;     // kind 17: 0 the triangle (0, 1, 2), 1 the triangle (0, 2, 3)
+    uint8_t otherRoot;  // cylinders: 1 when the root CutDist does not pick was met
 };
 
 float InverseOrZero(float value) {
@@ -203,6 +206,18 @@ bool TestEllipsoid(const ObjRecord& obj, int32_t n, const EllipsoidTerms& e, con
     return true;
 }
 
+[[gnu::always_inline]] inline bool CylinderRootInBox(const CylinderTerms& k, const float* d,
+                                                     float t, const Origin& o, Candidate& c) {
+    const float hx = -t * d[0], hy = t * d[1], hz = -t * d[2];
+    if (!Within(hx, k.box[0], k.box[1]) || !Within(hy, k.box[2], k.box[3]) ||
+        !Within(hz, k.box[4], k.box[5])) {
+        return false;
+    }
+    c.d2 = t * t;
+    c.x = o.x + hx, c.y = o.y + hy, c.z = o.z + hz;
+    return true;
+}
+
 bool TestCylinder(const ObjRecord& obj, const CylinderTerms& k, const float* d, const Origin& o,
                   Candidate& c) {
     const CrossAxes axes = CylinderAxes(obj.Kind);
@@ -212,19 +227,18 @@ bool TestCylinder(const ObjRecord& obj, const CylinderTerms& k, const float* d, 
     if (pa * pb < 0.0f && k.inside == 0) return false;
     const float disc = da * da * k.q[axes.b] + db * db * k.q[axes.a] + 2.0f * pa * pb;
     if (disc < 0.0f) return false;
-    const float numerator = pa + pb - obj.CutDist * std::sqrt(disc);
+    const float root = obj.CutDist * std::sqrt(disc);
+    const float numerator = pa + pb - root;
     if (numerator < 0.0f) return false;
     const float den = da * da + db * db;
     if (!(den > 0.0f)) return false;
-    const float t = numerator / den;
-    const float hx = -t * d[0], hy = t * d[1], hz = -t * d[2];
-    if (!Within(hx, k.box[0], k.box[1]) || !Within(hy, k.box[2], k.box[3]) ||
-        !Within(hz, k.box[4], k.box[5])) {
-        return false;
-    }
-    c.d2 = t * t;
-    c.x = o.x + hx, c.y = o.y + hy, c.z = o.z + hz;
-    return true;
+    c.otherRoot = 0;
+    if (CylinderRootInBox(k, d, numerator / den, o, c)) return true;
+    // The root CutDist picks lies on a cut-away half or past an open end:
+    // through there the ray meets the other wall, from its other side.
+    const float other = pa + pb + root;
+    c.otherRoot = 1;
+    return other >= 0.0f && CylinderRootInBox(k, d, other / den, o, c);
 }
 
 // Does the ray leave `off` behind towards the plane? x and z planes take a
@@ -269,8 +283,14 @@ template <int32_t kBase, bool kMirror>
     return true;
 }
 
-// A see-through texel (0) of an x or z plane with the view-ray flag is a hole.
+// A see-through texel (0) of an axis plane with the view-ray flag is a hole;
+// u and v as the plane's texture mapping takes them.
 bool PlaneTexelSolid(const ObjRecord& obj, int32_t base, const Candidate& c) {
+    if (base == KindPlaneY) {
+        const int32_t u = RoundToInt((c.x - obj.TexAddU) * obj.TexScaleFixedX);
+        const int32_t v = RoundToInt((c.z - obj.TexAddV) * obj.TexScaleFixedZ);
+        return TextureTexelFixed(obj.Tex, u, v) != 0;
+    }
     const float along = base == KindPlaneX ? c.z : c.x;
     const float scale = base == KindPlaneX ? obj.TexScaleFixedZ : obj.TexScaleFixedX;
     const int32_t u = RoundToInt((along - obj.TexAddU) * scale);
@@ -295,6 +315,23 @@ bool DiscKeeps(const ObjRecord& obj, const Candidate& c) {
     return inside == obj.CutDist;
 }
 
+// Offsets of a polygon hit from corner 0 on the two axes of the projection
+// with the largest area, in the polygon's file y orientation.
+[[gnu::always_inline]] inline void ProjectedOffsets(const ObjRecord& obj, const Candidate& c,
+                                                    float& fp, float& fq) {
+    const float fx = c.x - obj.CornerX[0];
+    const float fy = -c.y - obj.CornerY[0];
+    const float fz = c.z - obj.CornerZ[0];
+    const float code = obj.PolyEdge[5];
+    if (code == 1.0f) {
+        fp = fx, fq = fy;
+    } else if (code == 2.0f) {
+        fp = fx, fq = fz;
+    } else {
+        fp = fy, fq = fz;
+    }
+}
+
 // Triangles and diagonal pieces. q is the cosine between the ray's travel and
 // PolyNorm; a diagonal piece is met only by rays travelling along PolyNorm.
 bool TestPolygon(const ObjRecord& obj, const PolygonTerms& p, const float* d, const Origin& o,
@@ -311,25 +348,39 @@ bool TestPolygon(const ObjRecord& obj, const PolygonTerms& p, const float* d, co
     c.d2 = t * t;
     c.x = o.x - ex, c.y = o.y + ey, c.z = o.z - ez;
     if (obj.Kind == KindDiagonal) return true;
+    float fp, fq;
+    ProjectedOffsets(obj, c, fp, fq);
+    const TriangleCoords tc = FirstTriangleCoords(obj.PolyEdge, fp, fq);
+    if (!InsideTriangleCoords(tc)) return false;
+    c.u = tc.u, c.v = tc.v;
+    return true;
+}
 
-    // Triangle coordinates in the projection with the largest area, corner 0
-    // as origin, in the polygon's file y orientation.
-    const float fx = c.x - obj.CornerX[0];
-    const float fy = -c.y - obj.CornerY[0];
-    const float fz = c.z - obj.CornerZ[0];
+// Quads: the plane of the triangle (0, 1, 2), then that triangle or else the
+// triangle (0, 2, 3). No box test: a face along an axis has a box of no depth
+// on that axis, which a rounded hit point misses as often as not; the
+// triangle tests bound the face by themselves.
+bool TestQuad(const ObjRecord& obj, const PolygonTerms& p, const float* d, const Origin& o,
+              Candidate& c) {
     const float* e = obj.PolyEdge;
-    float a, b;
-    if (e[5] == 1.0f) {
-        a = fx, b = fy;
-    } else if (e[5] == 2.0f) {
-        a = fx, b = fz;
-    } else {
-        a = fy, b = fz;
+    if (e[5] == 0.0f) return false;  // its corners were never placed
+    const float q = -(obj.PolyNormX * d[0] - obj.PolyNormY * d[1] + obj.PolyNormZ * d[2]);
+    if (q == 0.0f) return false;
+    const float t = -p.planeOffset / q;
+    if (!(t > 0.0f)) return false;
+    c.x = o.x - t * d[0], c.y = o.y + t * d[1], c.z = o.z - t * d[2];
+    float fp, fq;
+    ProjectedOffsets(obj, c, fp, fq);
+    TriangleCoords tc = FirstTriangleCoords(e, fp, fq);
+    c.quadHalf = 0.0f;
+    if (!InsideTriangleCoords(tc)) {
+        if (e[8] == 0.0f) return false;  // no second triangle: corner 3 on the diagonal
+        tc = SecondTriangleCoords(e, fp, fq);
+        c.quadHalf = 1.0f;
+        if (!InsideTriangleCoords(tc)) return false;
     }
-    const float u = (e[0] * b - e[1] * a) * e[4];
-    const float v = (e[2] * a - e[3] * b) * e[4];
-    if (!(u + v <= 1.001f && u >= -0.001f && v >= -0.001f)) return false;
-    c.u = u, c.v = v;
+    c.d2 = t * t;
+    c.u = tc.u, c.v = tc.v;
     return true;
 }
 
@@ -377,8 +428,11 @@ bool TestCandidate(int32_t n, const Origin& o, float limit, Candidate& c) {
         case KindDiagonal:
             hit = TestPolygon(obj, kMirror ? PolygonFrom(obj, o) : PreparedPolygon(obj), d, o, c);
             break;
+        case KindQuad:
+            hit = TestQuad(obj, kMirror ? PolygonFrom(obj, o) : PreparedPolygon(obj), d, o, c);
+            break;
         default:
-            return false;  // anchors, 8, 9, 11 and quads are never met by a view ray
+            return false;  // anchors, 8, 9 and 11 are never met by a view ray
     }
     if (!hit || !(c.d2 < limit)) return false;
     switch (kind) {
@@ -397,6 +451,7 @@ bool TestCandidate(int32_t n, const Origin& o, float limit, Candidate& c) {
         case KindDiscZ:
             return DiscKeeps(obj, c);
         case KindPlaneY:
+            return (obj.ViewRayFlag == 0 || PlaneTexelSolid(obj, kind, c)) && !Excluded(obj, n, c);
         case KindDiagonal:
             return !Excluded(obj, n, c);
         default:
@@ -407,7 +462,14 @@ bool TestCandidate(int32_t n, const Origin& o, float limit, Candidate& c) {
 void StoreHit(int32_t n, const Candidate& c) {
     ObjRecord& obj = Scene.ObjTable[n];
     obj.HitX = c.x, obj.HitY = c.y, obj.HitZ = c.z;
-    if (obj.Kind == KindTriangle) obj.HitU = c.u, obj.HitV = c.v;
+    if (obj.Kind == KindTriangle) {
+        obj.HitU = c.u, obj.HitV = c.v;
+    } else if (obj.Kind == KindQuad) {
+        obj.HitU = c.u, obj.HitV = c.v;
+        obj.SurfParam390 = c.quadHalf;
+    } else if (obj.Kind >= KindCylinderZ && obj.Kind <= KindCylinderX) {
+        obj.HitOtherRoot = c.otherRoot;
+    }
 }
 
 bool ValidObject(int32_t n) {

@@ -3,9 +3,11 @@
 // the reflected ray that starts on a mirror. Four routines share the per-kind
 // tests and differ in their candidates, origin and distance limit; their
 // results are the ray state (RayVars.HitObj, RayVars.MirrHitObj, the hit
-// object's HitX/HitY/HitZ and HitU/HitV) and the values below.
+// object's HitX/HitY/HitZ, HitU/HitV and SurfParam390) and the values below.
 //
-// Candidates of kind 0, 8, 9, 11 and 17 are never hit by a view ray.
+// Candidates of kind 0, 8, 9 and 11 are never hit by a view ray. A quad is hit
+// as its two triangles (0, 1, 2) and (0, 2, 3): HitU/HitV are the coordinates
+// in the triangle met and SurfParam390 says which (0 the first, 1 the second).
 //
 // Directions: RayVars.RayDir holds the unit direction with x and z negated
 // against the ordinary (camera) coordinates, y as it is there; as a triple it

@@ -309,6 +309,9 @@ void RayCalcSurfaceColor(int32_t object, int32_t word) {
     const ObjRecord& o = Scene.ObjTable[object];
     Vec3f n;
     if (!NormalAt(o, o.HitX, o.HitY, o.HitZ, n)) return;
+    if (o.HitOtherRoot != 0 && o.Kind >= KindCylinderZ && o.Kind <= KindCylinderX) {
+        n = {-n.x, -n.y, -n.z};
+    }
     const Vec3f d = ToVec(RayVars.RayDir);
     // A two-sided plane seen from behind shows its other face; the
     // reflection is the same for either face.

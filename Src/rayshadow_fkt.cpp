@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "PolygonCoords.h"
 #include "RayCalclight.h"
 #include "SceneState.h"
 #include "TexelLookup.h"
@@ -29,10 +30,12 @@ struct ShadowRay {
     float dist2;
 };
 
-// Where a candidate meets the segment, and the triangle coordinates there.
+// Where a candidate meets the segment, and the triangle coordinates there:
+// along corners 1 and 2, or for a quad's second triangle along 2 and 3.
 struct OccluderPoint {
     float qx = 0.0f, qy = 0.0f, qz = 0.0f;
     float bu = 0.0f, bv = 0.0f;
+    int32_t corner = 1;
 };
 
 ShadowRay MakeRay(float ox, float oy, float oz) {
@@ -147,6 +150,17 @@ bool PlaneZOccludes(const ShadowRay& r, const ObjRecord& o, OccluderPoint& q) {
     return ex * ex + ey * ey + h * h < r.dist2;
 }
 
+// The point s along the segment lies in the cylinder's box.
+[[gnu::always_inline]] inline bool CylinderPointInBox(const ShadowRay& r, const ObjRecord& o,
+                                                      float s, OccluderPoint& q) {
+    q.qx = r.ox - s * r.dx;
+    if (!InRange(q.qx, o.MinX, o.MaxX)) return false;
+    q.qy = r.oy - s * r.dy;
+    if (!InRange(q.qy, o.MinY, o.MaxY)) return false;
+    q.qz = r.oz - s * r.dz;
+    return InRange(q.qz, o.MinZ, o.MaxZ);
+}
+
 // (a, b): the two axes across the cylinder; the terms hold Radius2 - R².
 bool CylinderOccludes(const ShadowRay& r, const ObjRecord& o, float da, float db, float ra,
                       float rb, float sa, float sb, OccluderPoint& q) {
@@ -154,14 +168,15 @@ bool CylinderOccludes(const ShadowRay& r, const ObjRecord& o, float da, float db
     if (disc < 0.0f) return false;
     const float across = da * da + db * db;
     if (across == 0.0f) return false;
-    const float s = (da * ra + db * rb - o.CutDist * std::sqrt(disc)) / across;
+    const float root = o.CutDist * std::sqrt(disc);
+    float s = (da * ra + db * rb - root) / across;
     if (s < 0.0f) return false;
-    q.qx = r.ox - s * r.dx;
-    if (!InRange(q.qx, o.MinX, o.MaxX)) return false;
-    q.qy = r.oy - s * r.dy;
-    if (!InRange(q.qy, o.MinY, o.MaxY)) return false;
-    q.qz = r.oz - s * r.dz;
-    if (!InRange(q.qz, o.MinZ, o.MaxZ)) return false;
+    if (!CylinderPointInBox(r, o, s, q)) {
+        // Cut away (a side word) or past an open end: the segment may still
+        // meet the other wall.
+        s = (da * ra + db * rb + root) / across;
+        if (s < 0.0f || !CylinderPointInBox(r, o, s, q)) return false;
+    }
     return s * s * r.len2 < r.dist2;
 }
 
@@ -179,9 +194,12 @@ bool EllipsoidOccludes(const ShadowRay& r, const ObjRecord& o, const LightObjRel
     return s > 0.0f && s * s * r.len2 < r.dist2;
 }
 
-// Kinds 15 and 16: the plane of PolyNorm, then the box in the polygons' own
-// y orientation. Point-light tests take only rays running along the normal's
-// back side; node tests take every crossing ahead of the node.
+// Kinds 15, 16 and 17: the plane of PolyNorm, then (kBoxed) the box in the
+// polygons' own y orientation. Point-light tests take only rays running along
+// the normal's back side; node tests take every crossing ahead of the node.
+// Quads skip the box, as their view-ray test does: a face along an axis has a
+// box of no depth there, which a rounded point misses as often as not.
+template <bool kBoxed>
 [[gnu::always_inline]] inline bool PolygonPlaneOccludes(const ShadowRay& r, const ObjRecord& o,
                                                         float nr, bool nodeTest, OccluderPoint& q) {
     const float nd = o.PolyNormX * r.dx + o.PolyNormY * r.dy + o.PolyNormZ * r.dz;
@@ -189,42 +207,61 @@ bool EllipsoidOccludes(const ShadowRay& r, const ObjRecord& o, const LightObjRel
     const float s = nr / nd;
     if (nodeTest && !(s > 0.0f)) return false;
     q.qx = r.ox - s * r.dx;
-    if (!InRange(q.qx, o.MinX, o.MaxX)) return false;
+    if (kBoxed && !InRange(q.qx, o.MinX, o.MaxX)) return false;
     q.qy = r.oy - s * r.dy;
-    if (!InRange(-q.qy, o.MinY, o.MaxY)) return false;
+    if (kBoxed && !InRange(-q.qy, o.MinY, o.MaxY)) return false;
     q.qz = r.oz - s * r.dz;
-    if (!InRange(q.qz, o.MinZ, o.MaxZ)) return false;
+    if (kBoxed && !InRange(q.qz, o.MinZ, o.MaxZ)) return false;
     return s * s * r.len2 < r.dist2;
 }
 
-// Barycentric test in the projection PolyEdge[5] selects, 0.001 tolerance on
-// every edge.
-bool InsideTriangle(const ObjRecord& o, OccluderPoint& q) {
-    const float* e = o.PolyEdge;
+// The occluder point's offsets from corner 0 on the two axes PolyEdge[5]
+// keeps; false for a polygon without projection data.
+[[gnu::always_inline]] inline bool ProjectedOffsets(const ObjRecord& o, const OccluderPoint& q,
+                                                    float& fp, float& fq) {
+    const float code = o.PolyEdge[5];
     const float px = q.qx, py = -q.qy, pz = q.qz;
-    float a, b;
-    if (e[5] == 1.0f) {
-        a = py - o.CornerY[0];
-        b = px - o.CornerX[0];
-    } else if (e[5] == 2.0f) {
-        a = pz - o.CornerZ[0];
-        b = px - o.CornerX[0];
-    } else if (e[5] == 3.0f) {
-        a = pz - o.CornerZ[0];
-        b = py - o.CornerY[0];
+    if (code == 1.0f) {
+        fp = px - o.CornerX[0], fq = py - o.CornerY[0];
+    } else if (code == 2.0f) {
+        fp = px - o.CornerX[0], fq = pz - o.CornerZ[0];
+    } else if (code == 3.0f) {
+        fp = py - o.CornerY[0], fq = pz - o.CornerZ[0];
     } else {
         return false;
     }
-    q.bu = (a * e[0] - e[1] * b) * e[4];
-    q.bv = (b * e[2] - e[3] * a) * e[4];
-    return q.bu + q.bv <= 1.001f && q.bu >= -0.001f && q.bv >= -0.001f;
+    return true;
+}
+
+bool InsideTriangle(const ObjRecord& o, OccluderPoint& q) {
+    float fp, fq;
+    if (!ProjectedOffsets(o, q, fp, fq)) return false;
+    const TriangleCoords c = FirstTriangleCoords(o.PolyEdge, fp, fq);
+    q.bu = c.u, q.bv = c.v;
+    return InsideTriangleCoords(c);
+}
+
+// A quad occludes as its triangle (0, 1, 2) or else its triangle (0, 2, 3).
+bool InsideQuad(const ObjRecord& o, OccluderPoint& q) {
+    float fp, fq;
+    if (!ProjectedOffsets(o, q, fp, fq)) return false;
+    TriangleCoords c = FirstTriangleCoords(o.PolyEdge, fp, fq);
+    q.corner = 1;
+    if (!InsideTriangleCoords(c)) {
+        if (o.PolyEdge[8] == 0.0f) return false;  // corner 3 on the diagonal
+        c = SecondTriangleCoords(o.PolyEdge, fp, fq);
+        q.corner = 2;
+        if (!InsideTriangleCoords(c)) return false;
+    }
+    q.bu = c.u, q.bv = c.v;
+    return true;
 }
 
 // Per-test differences: which light-relative terms, which candidates, what
 // marks an occluder leaves, and which kinds let light through a mask.
 struct TestKind {
     bool nodeTest;
-    bool triangleMask;  // kind 15 with ShaRayFlag is transparent too
+    bool triangleMask;  // kinds 15 and 17 with ShaRayFlag are transparent too
 };
 
 constexpr TestKind kPointTest{false, true};
@@ -310,15 +347,20 @@ void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count, const int32_
                 break;
             }
             case KindTriangle:
-                hit = PolygonPlaneOccludes(ray, o, polygonTerm(), kind.nodeTest, q) &&
+                hit = PolygonPlaneOccludes<true>(ray, o, polygonTerm(), kind.nodeTest, q) &&
                       InsideTriangle(o, q);
                 mask = kind.triangleMask && o.ShaRayFlag != 0;
                 break;
             case KindDiagonal:
-                hit = PolygonPlaneOccludes(ray, o, polygonTerm(), kind.nodeTest, q) &&
+                hit = PolygonPlaneOccludes<true>(ray, o, polygonTerm(), kind.nodeTest, q) &&
                       !CutAway(c, o, ray, q);
                 break;
-            default:  // 0, 8, 9, 11, 17 and anything outside the kinds
+            case KindQuad:
+                hit = PolygonPlaneOccludes<false>(ray, o, polygonTerm(), kind.nodeTest, q) &&
+                      InsideQuad(o, q);
+                mask = kind.triangleMask && o.ShaRayFlag != 0;
+                break;
+            default:  // 0, 8, 9, 11 and anything outside the kinds
                 break;
         }
         if (hit) {
@@ -326,7 +368,8 @@ void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count, const int32_
                 code = p;
                 filter = ShadowFilter{0.0f, 0.0f, 0.0f};
                 mark(c);
-            } else if (RayShadowTexelTest(c, p, q.qx, q.qy, q.qz, q.bu, q.bv, code, filter) != 0) {
+            } else if (RayShadowTexelTest(c, p, q.qx, q.qy, q.qz, q.bu, q.bv, q.corner, code,
+                                          filter) != 0) {
                 mark(c);
             }
         }
@@ -438,6 +481,13 @@ NodeReachEntry NodeReachOf(const ObjRecord& o) {
         case KindDiagonal:
             bounded(o.MinX, o.MaxX, -o.MaxY, -o.MinY, o.MinZ, o.MaxZ);
             break;
+        case KindQuad: {
+            // Its test takes no box: the point may stray past it by the
+            // triangle tests' tolerance, 0.001 of an edge.
+            const float m = 0.002f * std::max({o.MaxX - o.MinX, o.MaxY - o.MinY, o.MaxZ - o.MinZ});
+            bounded(o.MinX - m, o.MaxX + m, -o.MaxY - m, -o.MinY + m, o.MinZ - m, o.MaxZ + m);
+            break;
+        }
         default:
             e.Reach = NodeReachNever;
             break;
@@ -479,7 +529,8 @@ int32_t SelectNodeCandidates(const int32_t* list, int32_t count, const float rea
 }
 
 int32_t RayShadowTexelTest(int32_t candidate, int32_t position, float qx, float qy, float qz,
-                           float bu, float bv, int32_t& code, ShadowFilter& filter) {
+                           float bu, float bv, int32_t corner, int32_t& code,
+                           ShadowFilter& filter) {
     const ObjRecord& o = Scene.ObjTable[candidate];
     int32_t u = 0, v = 0;
     if (o.Kind == KindPlaneX) {
@@ -489,8 +540,9 @@ int32_t RayShadowTexelTest(int32_t candidate, int32_t position, float qx, float 
         u = PlaneTexel(qx, o.TexAddU, o.TexScaleFixedX);
         v = PlaneTexel(qy, o.TexAddV, o.TexScaleFixedY);
     } else {
-        u = RoundToInt(o.UvU[0] + (o.UvU[1] - o.UvU[0]) * bu + (o.UvU[2] - o.UvU[0]) * bv);
-        v = RoundToInt(o.UvV[0] + (o.UvV[1] - o.UvV[0]) * bu + (o.UvV[2] - o.UvV[0]) * bv);
+        const int32_t k = corner == 2 ? 2 : 1;
+        u = RoundToInt(o.UvU[0] + (o.UvU[k] - o.UvU[0]) * bu + (o.UvU[k + 1] - o.UvU[0]) * bv);
+        v = RoundToInt(o.UvV[0] + (o.UvV[k] - o.UvV[0]) * bu + (o.UvV[k + 1] - o.UvV[0]) * bv);
     }
     if (TextureTexel(o.ShgTex, u, v) == 0) return 0;
     code = position;

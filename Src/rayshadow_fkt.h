@@ -123,14 +123,16 @@ int32_t SelectNodeCandidates(const int32_t* list, int32_t count, const float rea
 void RayRadioShadowTest(int32_t count, int32_t light, int32_t& code, const int32_t* list,
                         ShadowFilter& filter);
 
-// The mask-texel step of a transparent occluder (kinds 3, 4 and 15 with
+// The mask-texel step of a transparent occluder (kinds 3, 4, 15 and 17 with
 // ShaRayFlag) at the occluder point (qx, qy, qz), with the triangle
-// coordinates (bu, bv) for kind 15. Returns 1 when the candidate occludes:
+// coordinates (bu, bv) for kinds 15 and 17: along corners 1 and 2, or along
+// 2 and 3 when `corner` is 2 (a quad's second triangle). Returns 1 when the
+// candidate occludes:
 // then code = position and the filter is multiplied by its colour or zeroed;
 // the caller makes the pass-1 marks. Returns 0 when the mask lets the light
 // through.
 int32_t RayShadowTexelTest(int32_t candidate, int32_t position, float qx, float qy, float qz,
-                           float bu, float bv, int32_t& code, ShadowFilter& filter);
+                           float bu, float bv, int32_t corner, int32_t& code, ShadowFilter& filter);
 
 // Light-relative terms of object `o` seen from the point (ox, oy, oz) (a light
 // or an area-light node, in the lights' y orientation), by the object's light

@@ -213,6 +213,23 @@ void CalcPolygonProjection(ObjRecord& o) {
     e[6] = e[7] = e[8] = 0;
 }
 
+void CalcQuadProjection(ObjRecord& o) {
+    CalcPolygonProjection(o);
+    float* e = o.PolyEdge;
+    const float e3x = o.CornerX[3] - o.CornerX[0], e3y = o.CornerY[3] - o.CornerY[0],
+                e3z = o.CornerZ[3] - o.CornerZ[0];
+    if (e[5] == 1.0f) {
+        e[6] = e3x, e[7] = e3y;
+    } else if (e[5] == 2.0f) {
+        e[6] = e3x, e[7] = e3z;
+    } else {
+        e[6] = e3y, e[7] = e3z;
+    }
+    // The determinant of the first triangle's rule with its edges moved on
+    // by one: (e2, e3) in place of (e1, e2).
+    e[8] = SafeInverse(e[1] * e[6] - e[7] * e[0]);
+}
+
 int32_t AddSphereObject(SceneState& s, Point3 pos, Point3 cutNormal, float radius, float add,
                         int32_t kind, int32_t texture, uint8_t radioSource, uint8_t volSphere) {
     ObjRecord* o = NewObject(s, kind);

@@ -75,3 +75,7 @@ int32_t AddLight(SceneState& s, Point3 pos, Point3 color, float range, int32_t s
 void CalcPolygonNormal(ObjRecord& o);
 // PolyEdge: the projection plane with the largest determinant and its edges.
 void CalcPolygonProjection(ObjRecord& o);
+// The same for a quad: CalcPolygonProjection for its triangle (0, 1, 2), and
+// in PolyEdge[6..8] the third edge (corner 3 - corner 0) on the same two axes
+// and 1 / determinant of its triangle (0, 2, 3).
+void CalcQuadProjection(ObjRecord& o);

@@ -576,7 +576,15 @@ ObjectLineResult ReadDiagonal(SceneLoadContext& ctx, const SceneLine& name) {
     const int32_t before = s.ObjCount;
     const int32_t obj = AddCornerPrimitive(
         s, KindDiagonal, 7, 0, 0, static_cast<uint8_t>((tags.ShadowOptions >> 1) & 1), corners);
-    if (obj >= 0) ApplyTags(s, obj, obj + 1, tags, ShapeRole{}, s.QuadCount);
+    if (obj >= 0) {
+        // The walls' texture extents: the scale per axis is then 128 texels
+        // over the box (UpdateObjectDerived), where extents of 0 would map
+        // the whole piece onto one texel.
+        ObjRecord& o = s.ObjTable[obj];
+        o.Tx1 = o.Ty1 = 0.0f;
+        o.Tx2 = o.Ty2 = 128.0f;
+        ApplyTags(s, obj, obj + 1, tags, ShapeRole{}, s.QuadCount);
+    }
     return Outcome(ctx, before, obj < 0);
 }
 

@@ -144,6 +144,10 @@ struct ObjRecord {
     uint8_t VolSphereFlag;
     float ShaParam364;
     float HitU, HitV;
+    // Cylinders: the last stored hit took the root CutDist does not pick (the
+    // other wall, seen past a cut-away half or an open end), so its normal
+    // faces the other way.
+    uint8_t HitOtherRoot;
     float UvU[4], UvV[4];
     float SurfParam390;
     int32_t MeshId;

@@ -289,7 +289,11 @@ void UpdatePolygonShape(ObjRecord& o, int32_t count) {
     }
     o.Radius2 = largest;
     o.BoundRadius = std::sqrt(largest);
-    CalcPolygonProjection(o);
+    if (count == 4) {
+        CalcQuadProjection(o);
+    } else {
+        CalcPolygonProjection(o);
+    }
 }
 
 void AnimateMeshGroup(SceneState& s, const MeshGroup& g, float time) {

@@ -317,15 +317,15 @@ TEST_F(NodeLoopTest, WalksSkipCandidatesOutOfReachAndKeepTheListOrder) {
     Node(1, {4, 0, -6}, 1000.0f);  // (4, -8, 0): clear
     Scene.LightTable[light_].NodeShadeOnce = 1;
     // Ahead of the sphere: triangles and a plane beyond the light's side of
-    // the floor, and a quad, a kind without a shadow test, on the segment.
+    // the floor, and an anchor point, a kind without a shadow test, on the
+    // segment.
     std::vector<int32_t> list;
     for (int32_t k = 0; k < 6; ++k) {
         const float x = 30.0f + 4.0f * static_cast<float>(k);
         list.push_back(TriangleFile({x, 4, 0}, {x + 2, 4, 0}, {x + 1, 4, 2}));
     }
     list.push_back(Plane(KindPlaneY, {20, 30, -4, -4, 0, 6}, {0, 1, 0}));
-    const Point3 square[4] = {{-1, 2, 2}, {1, 2, 2}, {1, 2, 4}, {-1, 2, 4}};
-    list.push_back(AddQuadObject(Scene, KindQuad, 0, 0, 1, 1, square, -1));
+    list.push_back(AddPointObject(Scene, {0, 2, 3}));
     const int32_t caster = SphereFile({0, 4, 3}, 1);
     list.push_back(caster);
     const auto count = static_cast<int32_t>(list.size());

@@ -22,6 +22,22 @@ using lightfixture::P3;
 constexpr P3 kHit{0, 0, 0};
 constexpr P3 kAbove{0, -10, 0};
 
+// A quad placed as the mesh motion places its faces (which gives it its
+// projection data), file corners.
+int32_t QuadFile(P3 a, P3 b, P3 c, P3 d) {
+    const Point3 none[4] = {};
+    const int32_t n = AddQuadObject(Scene, KindQuad, 0, 0, 1, 1, none, -1);
+    const Point3 corners[4] = {{a.x, a.y, a.z}, {b.x, b.y, b.z}, {c.x, c.y, c.z}, {d.x, d.y, d.z}};
+    CheckObjectMoved(Scene, n, corners, 4);
+    return n;
+}
+
+// At file y 5 over x -2..2, z -2..3, facing the light above (as the triangle
+// cases); in (x, z) its first triangle holds (0, 0), its second (-1, 2).
+int32_t FloorQuad() {
+    return QuadFile({-2, 5, -2}, {2, 5, -2}, {2, 5, 3}, {-2, 5, 3});
+}
+
 struct KindCase {
     std::string name;
     P3 light;
@@ -191,6 +207,47 @@ TEST_F(ShadowKindTest, EachKindOccludesOnTheSegmentOnly) {
              return AddCornerPrimitive(Scene, KindDiagonal, 0, 0, 1, 1, c);
          },
          true},
+        {"quad between, its first triangle", kAbove, kHit, FloorQuad, true},
+        {"quad between, its second triangle", {-1, -10, 2}, {-1, 0, 2}, FloorQuad, true},
+        {"quad below the hit", kAbove, kHit,
+         [] {
+             return QuadFile({-2, -5, -2}, {2, -5, -2}, {2, -5, 3}, {-2, -5, 3});
+         },
+         false},
+        {"quad beside the ray", {2.5f, -10, 0}, {2.5f, 0, 0}, FloorQuad, false},
+        {"quad without a second triangle (corner 3 on corner 0)",
+         {-1, -10, 2},
+         {-1, 0, 2},
+         [] {
+             return QuadFile({-2, 5, -2}, {2, 5, -2}, {2, 5, 3}, {-2, 5, -2});
+         },
+         false},
+        {"quad, past its corner 3", {-1.8f, -10, 3.2f}, {-1.8f, 0, 3.2f}, FloorQuad, false},
+        // Half cylinders and open tubes: the root CutDist picks lies where the
+        // box cut the cylinder away, the segment still meets the other wall.
+        {"y cylinder cut away on the light's side",
+         {10, -2, 0},
+         {0, -2, 0},
+         [] {
+             return Cylinder(KindCylinderY, {5, -2, 0}, 1, {4, 5, -3, -1, -1, 1});
+         },
+         true},
+        // The segment enters the tube over its open top (file y 1..3) and
+        // leaves through the wall at x 6, file y 1.71.
+        {"open tube, through its end",
+         {3, -12, 0},
+         {6.5f, 0, 0},
+         [] {
+             return Cylinder(KindCylinderY, {5, -2, 0}, 1, {4, 6, -3, -1, -1, 1});
+         },
+         true},
+        {"open tube, the segment ending inside",
+         {3, -12, 0},
+         {5.2f, -2, 0},
+         [] {
+             return Cylinder(KindCylinderY, {5, -2, 0}, 1, {4, 6, -3, -1, -1, 1});
+         },
+         false},
     };
     for (const KindCase& c : cases) {
         SetUp();
@@ -319,7 +376,7 @@ TEST_F(ShadowKindTest, KindsWithoutAShadowNeverOcclude) {
     const int32_t sphere = SphereFile({0, 5, 0}, 1);
     SetRelTerms(light, {sphere});
     AimAtLight(kHit, light);
-    for (int32_t kind : {0, 8, 9, 11, 17, 18, -1}) {
+    for (int32_t kind : {0, 8, 9, 11, 18, -1}) {
         Scene.ObjTable[sphere].Kind = kind;
         int32_t code = ShadowCodeClear;
         ShadowFilter filter;
@@ -394,7 +451,10 @@ TEST_F(ShadowKindTest, NodeCandidatesKeepEveryOccluderInTheirReach) {
                     c = AddCornerPrimitive(Scene, KindDiagonal, 0, 0, 1, 1, tilted);
                     break;
                 default:
-                    c = AddQuadObject(Scene, KindQuad, 0, 0, 1, 1, tilted, -1);
+                    c = QuadFile({tilted[0].x, tilted[0].y, tilted[0].z},
+                                 {tilted[1].x, tilted[1].y, tilted[1].z},
+                                 {tilted[2].x, tilted[2].y, tilted[2].z},
+                                 {tilted[3].x, tilted[3].y, tilted[3].z});
                     break;
             }
             ASSERT_GE(c, 0);
@@ -437,7 +497,7 @@ TEST_F(ShadowKindTest, NodeCandidatesKeepEveryOccluderInTheirReach) {
     }
     for (int32_t kind : {KindSphere, KindPlaneY, KindPlaneX, KindPlaneZ, KindCylinderZ,
                          KindCylinderY, KindCylinderX, KindEllipsoid, KindDiscY, KindDiscX,
-                         KindDiscZ, KindTriangle, KindDiagonal}) {
+                         KindDiscZ, KindTriangle, KindDiagonal, KindQuad}) {
         EXPECT_GT(hitsByKind[kind], 0) << "no occluder of kind " << kind << " was met";
     }
     EXPECT_LT(keptCount, count * 3 / 4) << "too few dropped";
@@ -541,6 +601,42 @@ TEST_F(TransparentShadowTest, NonTransmittingKindsBlockFully) {
         RayRadioShadowTest(1, light_, code, &w, filter);
         EXPECT_EQ(code, 0) << kind;
         EXPECT_EQ(filter.G, 0.0f) << kind;
+    }
+}
+
+// A see-through quad reads its mask at the coordinates of the triangle the
+// segment crosses: the first from corners 0, 1, 2, the second from 0, 2, 3.
+TEST_F(TransparentShadowTest, QuadMasksFollowTheTriangleCrossed) {
+    // Upright at x = 5 facing the light at +x: corners (y, z) = (-2, -2),
+    // (-2, 2), (2, 2), (2, -2) in file y, mapped to texels 0..3 as u, v.
+    const int32_t q = QuadFile({5, -2, -2}, {5, -2, 2}, {5, 2, 2}, {5, 2, -2});
+    ObjRecord& o = Scene.ObjTable[q];
+    const float u[4] = {0, 0, 3, 3}, v[4] = {0, 3, 3, 0};
+    for (int k = 0; k < 4; ++k) o.UvU[k] = u[k], o.UvV[k] = v[k];
+    o.ShaRayFlag = 1;
+    o.ShgTex = 12;
+    // Only texel (u 2, v 0), near corner 3, lets light through.
+    std::vector<uint16_t> mask(16, 1);
+    mask[2] = 0;
+    Texture(12, 4, 4, mask);
+    SetRelTerms(light_, {q});
+    struct Case {
+        float fileY, z;  // where the segment crosses the quad
+        bool occludes;
+    } cases[] = {
+        {1.2f, -1.4f, false},  // second triangle, near corner 3: texel (2, 0)
+        {-1.2f, 1.4f, true},   // first triangle, near corner 1: texel (1, 3)
+        {1.4f, 0.9f, true},    // second triangle, near corner 2: texel (3, 2)
+    };
+    for (const Case& c : cases) {
+        Scene.LightTable[light_].PosY = -c.fileY;
+        Scene.LightTable[light_].PosZ = c.z;
+        SetRelTerms(light_, {q});
+        AimAtLight({0, -c.fileY, c.z}, light_);
+        int32_t code = ShadowCodeClear;
+        ShadowFilter filter;
+        RayRadioShadowTest(1, light_, code, &q, filter);
+        EXPECT_EQ(code == 0, c.occludes) << c.fileY << " " << c.z;
     }
 }
 

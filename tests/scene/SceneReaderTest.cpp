@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "AttributeFiles.h"
 #include "SceneFixtures.h"
 #include "SceneReader.h"
 #include "TempFolder.h"
@@ -197,6 +198,16 @@ TEST_F(EverythingTest, CylindersAndDiagonalPiece) {
     EXPECT_EQ(diag.CornerY[2], 8.0f);
     EXPECT_EQ(diag.Glow, 0.5f);
     EXPECT_EQ(diag.Tex, 7);
+    // The walls' texture extents, so that the texture spans the piece as it
+    // spans a wall: 128 texels over its 2 units in x and in z, where extents
+    // of 0 would leave every hit on texel (0, 0).
+    EXPECT_EQ(diag.Tx1, 0.0f);
+    EXPECT_EQ(diag.Tx2, 128.0f);
+    EXPECT_EQ(diag.Ty2, 128.0f);
+    ObjRecord derived = diag;
+    UpdateObjectDerived(derived);
+    EXPECT_EQ(derived.TexScaleFixedX, 64.0f * 65536.0f);
+    EXPECT_EQ(derived.TexScaleFixedZ, 64.0f * 65536.0f);
 }
 
 TEST_F(EverythingTest, MeshGroupsAndVolumeSlices) {

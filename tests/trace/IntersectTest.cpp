@@ -47,6 +47,16 @@ int32_t Triangle(Point3 a, Point3 b, Point3 c) {
     return AddTriangleObject(Scene, KindTriangle, 0, 0, 0, 0, corners, -1);
 }
 
+// A quad placed as the mesh motion places its faces (which gives it its
+// projection data), file corners.
+int32_t Quad(Point3 a, Point3 b, Point3 c, Point3 d) {
+    const Point3 none[4] = {};
+    const int32_t n = AddQuadObject(Scene, KindQuad, 0, 0, 0, 0, none, -1);
+    const Point3 corners[4] = {a, b, c, d};
+    CheckObjectMoved(Scene, n, corners, 4);
+    return n;
+}
+
 // A piece through z = x + 10 (scene file), y 0..4, whose facing normal points
 // to -z and +x: the camera at the origin sees its front.
 int32_t DiagonalPiece() {
@@ -238,6 +248,42 @@ std::vector<HitCase> HitCases() {
          true,
          {3, 0, 0},
          9},
+        // Half cylinders and open ends: the near root falls where the box cut
+        // the cylinder away, and the ray meets the other wall from inside.
+        {"half cylinder from its hollow side",
+         [] {
+             Cylinder(KindCylinderY, {0, 0, 10}, 1, {-1, 1, -2, 2, 10, 11});
+         },
+         {0, 0, 0},
+         {0, 0, 1},
+         true,
+         {0, 0, 11},
+         121},
+        {"open tube, into its open end",
+         [] {
+             Cylinder(KindCylinderY, {0, 0, 10}, 1, {-1, 1, -2, 2, 9, 11});
+         },
+         {0, -5, 0},
+         {0, 2.8f, 10},
+         true,
+         {0, -1.92f, 11},
+         121 + 3.08f * 3.08f},
+        {"inside half cylinder from its outer side",
+         [] {
+             Cylinder(KindCylinderY, {0, 0, 10}, 1, {-1, 1, -2, 2, 9, 10}, -1);
+         },
+         {0, 0, 0},
+         {0, 0, 1},
+         true,
+         {0, 0, 9},
+         81},
+        {"inside half cylinder, its other wall behind the eye",
+         [] {
+             Cylinder(KindCylinderY, {0, 0, 0}, 3, {-3, 0, -5, 5, -3, 3}, -1);
+         },
+         {0, 0, 0},
+         {1, 0, 0},
+         false},
         {"disc centre", [] { Disc(1); }, {0, -5, 10}, {0, 1, 0}, true, {0, 0, 10}, 25},
         {"disc near its rim", [] { Disc(1); }, {1.9f, -5, 10}, {0, 1, 0}, true, {1.9f, 0, 10}, 25},
         {"disc box corner is outside the disc",
@@ -287,7 +333,32 @@ std::vector<HitCase> HitCases() {
          {2, -2, 12},
          152},
         {"diagonal piece from behind", [] { DiagonalPiece(); }, {2, -2, 30}, {0, 0, -1}, false},
-        {"quad",
+        // A square at z = 10: its box has no depth in z. File y 2 is ordinary -2.
+        {"quad, oblique",
+         [] {
+             Quad({-5, -5, 10}, {5, -5, 10}, {5, 5, 10}, {-5, 5, 10});
+         },
+         {0, 0, 0},
+         {1, -2, 10},
+         true,
+         {1, -2, 10},
+         105},
+        {"quad, past its corner",
+         [] {
+             Quad({-5, -5, 10}, {5, -5, 10}, {5, 5, 10}, {-5, 5, 10});
+         },
+         {0, 0, 0},
+         {5.2f, -5.2f, 10},
+         false},
+        // Corner 3 on corner 0: only the first triangle is left.
+        {"quad without a second triangle",
+         [] {
+             Quad({-5, -5, 10}, {5, -5, 10}, {5, 5, 10}, {-5, -5, 10});
+         },
+         {0, 0, 0},
+         {-2, -2, 10},
+         false},
+        {"quad whose corners were never placed",
          [] {
              const Point3 c[4] = {{-5, -5, 10}, {5, -5, 10}, {5, 5, 10}, {-5, 5, 10}};
              AddQuadObject(Scene, KindQuad, 0, 0, 0, 0, c, -1);
@@ -366,6 +437,131 @@ TEST_F(TraceTest, TriangleEdgesHaveATolerance) {
     Primary({1, -1, 10});
     EXPECT_NEAR(Scene.ObjTable[0].HitU, 0.25f, 1e-5f);
     EXPECT_NEAR(Scene.ObjTable[0].HitV, 0.25f, 1e-5f);
+}
+
+// A tilted, uneven quad: corners at (s, t) = (0, 0), (4, 0), (5, 3), (-1, 4)
+// of the file plane P0 + s A + t B. Where a point lies, and its coordinates
+// in each triangle, follow from (s, t) alone: triangle (0, 1, 2) spans
+// (4, 0) and (5, 3), triangle (0, 2, 3) spans (5, 3) and (-1, 4).
+struct TiltedQuad {
+    static constexpr Point3 P0{0, 0, 10}, A{1, 0, 0.5f}, B{0, 1, 0.25f};
+    static Point3 At(float s, float t) {
+        return {P0.x + s * A.x + t * B.x, P0.y + s * A.y + t * B.y, P0.z + s * A.z + t * B.z};
+    }
+    static int32_t Build() { return Quad(At(0, 0), At(4, 0), At(5, 3), At(-1, 4)); }
+};
+
+TEST_F(TraceTest, QuadsAreHitAsTheirTwoTriangles) {
+    const int32_t quad = TiltedQuad::Build();
+    Prepare();
+    struct Case {
+        float s, t;
+        int32_t half;  // -1: missed
+        float u = 0, v = 0;
+    } cases[] = {
+        {2, 0.5f, 0, (2 - 5 * 0.5f / 3) / 4, 0.5f / 3},
+        {1, 2.5f, 1, (4 * 1 + 2.5f) / 23, (5 * 2.5f - 3 * 1) / 23},
+        {2.5f, 1.5f, 0, 0, 0.5f},  // on the shared diagonal: the first triangle
+        {0.2f, 3, 1, (0.8f + 3) / 23, (15 - 0.6f) / 23},
+        {4.8f, 0.5f, -1},  // past the edge from corner 1 to 2
+        {2, 3.8f, -1},     // past the edge from corner 2 to 3
+        {-0.5f, 1, -1},    // past the edge from corner 3 to 0
+        {2, -0.2f, -1},    // past the edge from corner 0 to 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.s << ", " << c.t);
+        const Point3 p = TiltedQuad::At(c.s, c.t);
+        const Vec ordinary{p.x, -p.y, p.z};
+        for (int ray = 0; ray < 2; ++ray) {
+            // The camera at the origin, then a reflected ray from a mirror
+            // point beside it.
+            const Vec from = ray == 0 ? Vec{0, 0, 0} : Vec{-3, 2, 1};
+            const Vec d{ordinary.x - from.x, ordinary.y - from.y, ordinary.z - from.z};
+            const int32_t hit = ray == 0 ? Primary(d) : Mirror(from, d, {quad});
+            if (c.half < 0) {
+                EXPECT_NE(hit, quad);
+                continue;
+            }
+            ASSERT_EQ(hit, quad) << "ray " << ray;
+            const ObjRecord& o = Scene.ObjTable[quad];
+            EXPECT_EQ(o.SurfParam390, static_cast<float>(c.half));
+            EXPECT_NEAR(o.HitU, c.u, 1e-4f);
+            EXPECT_NEAR(o.HitV, c.v, 1e-4f);
+            const Vec h = HitOf(quad);
+            EXPECT_NEAR(h.x, ordinary.x, 1e-4f);
+            EXPECT_NEAR(h.y, ordinary.y, 1e-4f);
+            EXPECT_NEAR(h.z, ordinary.z, 1e-4f);
+            EXPECT_NEAR(Intersect.NearestDist2, d.x * d.x + d.y * d.y + d.z * d.z, 1e-2f);
+        }
+    }
+}
+
+// Faces along an axis have boxes of no depth: every oblique ray over such a
+// face must still meet it, on the face's plane exactly.
+TEST_F(TraceTest, QuadsAlongTheAxesAreMetEverywhere) {
+    const int32_t wall = Quad({-5, -5, 10}, {-5, 5, 10}, {5, 5, 10}, {5, -5, 10});
+    const int32_t floor = Quad({-5, -3, 5}, {5, -3, 5}, {5, -3, 25}, {-5, -3, 25});
+    Prepare();
+    int32_t missed = 0;
+    for (int32_t i = 0; i <= 20; ++i) {
+        for (int32_t j = 0; j <= 20; ++j) {
+            const float a = -4.9f + 0.49f * static_cast<float>(i);
+            const float b = -4.9f + 0.49f * static_cast<float>(j);
+            Candidates({wall});
+            missed += Primary({a * 0.97f, b * 0.91f, 10}) != wall;
+            Candidates({floor});
+            // File y -3 is ordinary 3: the floor lies below the eye.
+            missed += Primary({a, 3, 15 + b * 1.9f}) != floor;
+        }
+    }
+    EXPECT_EQ(missed, 0);
+}
+
+TEST_F(TraceTest, HollowSideOfAHalfCylinderFacesTheEye) {
+    // Seen past its cut-away near half, the far wall shows its inside: the
+    // normal must face the camera (-z), not the cylinder's outside (+z).
+    const int32_t half = Cylinder(KindCylinderY, {0, 0, 10}, 1, {-1, 1, -2, 2, 10, 11});
+    Prepare();
+    Candidates({half});
+    ASSERT_EQ(Primary({0, 0, 1}), half);
+    RayCalcSurfaceColor(half, SampleU);
+    EXPECT_NEAR(Surface.SurfaceNormal[2], -1.0f, 1e-5f);
+    // From beyond it the same wall is its near, outer side: the normal
+    // faces that camera (+z).
+    tracefix::PlaceCamera(0, 0, 20);
+    Prepare();
+    Candidates({half});
+    ASSERT_EQ(Primary({0, 0, -1}), half);
+    EXPECT_NEAR(HitOf(half).z, 11.0f, 1e-4f);
+    RayCalcSurfaceColor(half, SampleU);
+    EXPECT_NEAR(Surface.SurfaceNormal[2], 1.0f, 1e-5f);
+}
+
+// A floor or ceiling with see-through texels (the view-ray flag) has holes
+// just as the walls do; its u runs along x and v along z.
+TEST_F(TraceTest, ZeroTexelsOfAFloorWithTheViewRayFlagAreHoles) {
+    const int32_t floor = Plane(KindPlaneY, {-10, 10, 2, 2, -10, 30}, {0, 1, 0});
+    const int32_t cellar = Plane(KindPlaneY, {-50, 50, 6, 6, -10, 100}, {0, 1, 0});
+    ObjRecord& f = Scene.ObjTable[floor];
+    f.ViewRayFlag = 1;
+    f.Tex = 3;
+    f.TexScaleFixedX = f.TexScaleFixedZ = 65536.0f;  // one texel per unit
+    // Texel column 0 and row 0 are holes; the others are solid.
+    tracefix::TestTexture t = Solid(0x1234);
+    for (int32_t k = 0; k < t.side; ++k) {
+        t.texels[static_cast<size_t>(k * t.side)] = 0;
+        t.texels[static_cast<size_t>(k)] = 0;
+    }
+    UseTexture(3, t);
+    Prepare();
+    Candidates({floor, cellar});
+    // Oblique rays down to the floor at (x, 2, z): texel (x mod 8, z mod 8).
+    EXPECT_EQ(Primary({0.5f, 2, 11.5f}), cellar);  // column 0
+    EXPECT_EQ(Primary({3.5f, 2, 8.5f}), cellar);   // row 0 (z 8 wraps to 0)
+    EXPECT_EQ(Primary({3.5f, 2, 11.5f}), floor);
+    EXPECT_NEAR(HitOf(floor).x, 3.5f, 1e-4f);
+    f.ViewRayFlag = 0;
+    EXPECT_EQ(Primary({0.5f, 2, 11.5f}), floor);
 }
 
 TEST_F(TraceTest, NearestWinsAndTheFirstOfEqualDistances) {

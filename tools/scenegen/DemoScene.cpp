@@ -603,7 +603,7 @@ Scene BuildDemoScene() {
                   });
     b.BuiltInMesh("octaeder", Turning(300, 900, -2150, 300, 0.3, 0.7, 0.2),
                   Mark(kReceive | kCast).Unseen(), [](int, Kind) { return Look(kStone); });
-    b.BuiltInMesh("donut", Key{0, 320, 1300, 0.0, 0.5, 0.25, 640, 160, 640},
+    b.BuiltInMesh("donut", Key{0, 190, 1300, 0.0, 0.5, 0.25, 480, 120, 480},
                   Mark(kReceive | kCast).Morph(0.8).Reflect(0.4).Ripple(4).Shine(0.1),
                   [](int, Kind) { return Look(kGold).Mirror(kWhite).Shade(2.0f, 0, 0.8f, 14); });
     b.BuiltInMesh("prop", Key{-800, 1140, 1100, 0.0, 4.0, 0.0, 500, 40, 500},
