@@ -1,7 +1,9 @@
 #include "Config.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "ErrorHandler.h"
@@ -233,17 +235,77 @@ void ClampZoom(ConfigSettings& config) {
 
 using RecordHandler = void (*)(const ConfigRecord&, ConfigSettings&);
 
-// Reads whole records until "end" or the end of the file; a short record at
-// the end is not a record and is ignored.
+// Far above any settings file; the rest of a larger one is not read.
+constexpr size_t kMaxConfigBytes = 1u << 20;
+
+// Lines edited by hand on Linux end in LF wherever the text ends; the files
+// the launcher writes are 32-byte records whose LF (after CR) is the last
+// byte. A file counts as lines when an LF before its "end" record stands
+// anywhere else.
+bool IsLineFile(std::string_view bytes) {
+    for (size_t at = 0; at < bytes.size(); at += kConfigRecordSize) {
+        const std::string_view record = bytes.substr(at, kConfigRecordSize);
+        const size_t lf = record.find('\n');
+        if (lf != std::string_view::npos && lf != kConfigRecordSize - 1) return true;
+        if (ConfigRecord::FromText(record).IsEnd()) return false;
+    }
+    return false;
+}
+
+// Each line, without its CR LF or LF, read as a record; a line longer than a
+// record is read up to the record's end.
+void ReadLines(std::string_view name, std::string_view bytes, ConfigSettings& config,
+               RecordHandler handle) {
+    size_t number = 0;
+    while (!bytes.empty()) {
+        ++number;
+        const size_t lf = bytes.find('\n');
+        std::string_view line = bytes.substr(0, lf);
+        bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() > static_cast<size_t>(kConfigRecordSize)) {
+            ErrorHandler::WriteLog("error.log",
+                                   "Config: line %zu of %s is longer than 32 characters, "
+                                   "read up to column 31 \n ",
+                                   number, std::string(name).c_str());
+        }
+        const ConfigRecord record = ConfigRecord::FromText(line);
+        handle(record, config);
+        if (record.IsEnd()) return;
+    }
+}
+
+// Whole records until "end" or the end of the file; a short record at the
+// end is not a record and is not applied.
+void ReadFixedRecords(std::string_view name, std::string_view bytes, ConfigSettings& config,
+                      RecordHandler handle) {
+    for (; bytes.size() >= static_cast<size_t>(kConfigRecordSize);
+         bytes.remove_prefix(kConfigRecordSize)) {
+        ConfigRecord record;
+        std::copy_n(bytes.data(), kConfigRecordSize, record.bytes.data());
+        handle(record, config);
+        if (record.IsEnd()) return;
+    }
+    if (!bytes.empty()) {
+        ErrorHandler::WriteLog("error.log",
+                               "Config: %s ends in a short record of %zu bytes, not read \n ",
+                               std::string(name).c_str(), bytes.size());
+    }
+}
+
+// Reads the settings of a file in records or in lines; false when it does not
+// open.
 bool ReadRecords(std::string_view name, ConfigSettings& config, RecordHandler handle) {
     FILE* file = tnfs::Open(name, "rb");
     if (!file) return false;
-    ConfigRecord record;
-    while (std::fread(record.bytes.data(), 1, record.bytes.size(), file) == record.bytes.size()) {
-        handle(record, config);
-        if (record.IsEnd()) break;
-    }
+    std::string bytes(kMaxConfigBytes, '\0');
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
     std::fclose(file);
+    if (IsLineFile(bytes)) {
+        ReadLines(name, bytes, config, handle);
+    } else {
+        ReadFixedRecords(name, bytes, config, handle);
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "Config.h"
 #include "ErrorHandler.h"
 #include "FileManager.h"
+#include "FormatIo.h"
 #include "MemoryManager.h"
 
 PoolState Pools;
@@ -13,6 +14,7 @@ PoolState Pools;
 namespace {
 
 constexpr int16_t kErrorDamagedFormat = 15;
+constexpr int16_t kErrorReadFailed = 9;
 constexpr int16_t kTbfBitsRgb565 = 16;
 
 uint16_t Le16(const uint8_t* p) {
@@ -78,6 +80,23 @@ PictureEntry CheckPictureHeader(const uint8_t* header) {
     return entry;
 }
 
+// The length in the prefix in front of the entry the pool stands at, no more
+// than the rest of the file; the pool is left where it was.
+uint32_t StoredEntryLength(FILE* pool) {
+    const long data = FileManager::FileTell(pool);
+    uint8_t prefix[4];
+    if (data < 6 || FileManager::FileSeek(pool, data - 6, SEEK_SET) != 0 ||
+        FileManager::FileRead(prefix, 1, sizeof prefix, pool) != sizeof prefix) {
+        FileManager::FileSeek(pool, data, SEEK_SET);
+        return 0;
+    }
+    FileManager::FileSeek(pool, 0, SEEK_END);
+    const long end = FileManager::FileTell(pool);
+    FileManager::FileSeek(pool, data, SEEK_SET);
+    const uint64_t rest = end > data ? static_cast<uint64_t>(end - data) : 0;
+    return static_cast<uint32_t>(std::min<uint64_t>(Le32(prefix), rest));
+}
+
 PictureHeader* Fail(const char* text, void* block = nullptr) {
     if (block) {
         const int16_t code = ErrorCode;
@@ -128,14 +147,22 @@ PictureHeader* LoadPoolImage(FILE* pool, int32_t n) {
     if (n < 0) return Fail(kPoolEntryMissing);
     const int32_t used = FileManager::SeekPoolEntry(pool, n);
     if (static_cast<int16_t>(used) != n) return Fail(kPoolEntryMissing);
+    const uint32_t stored = StoredEntryLength(pool);
     uint8_t header[kTbfHeaderSize];
     if (FileManager::FileRead(header, 1, sizeof header, pool) != sizeof header)
         return Fail(kPoolImageHeader);
-    // Sizes come from the file: check them before anything is allocated.
+    // Sizes come from the file: check them before anything is allocated,
+    // also against what the entry can unpack to.
     const PictureEntry entry = CheckPictureHeader(header);
     if (!entry.usable) {
         ErrorCode = kErrorDamagedFormat;
         return Fail(kPoolImageHeader);
+    }
+    const int16_t packing = static_cast<int16_t>(Le16(header + 6));
+    if (stored < kTbfHeaderSize ||
+        entry.dataSize > formatio::MaxUnpacked(packing, stored - kTbfHeaderSize)) {
+        ErrorCode = kErrorReadFailed;
+        return Fail(kPoolPicture);
     }
     const uint32_t capacity = entry.dataSize + sizeof(PictureHeader);
     void* block = MemoryManager::MemAlloc(capacity);

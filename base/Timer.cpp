@@ -1,5 +1,6 @@
 #include "Timer.h"
 
+#include <cstdio>
 #include <ctime>
 #include <utility>
 
@@ -98,4 +99,18 @@ void UseSystemDate() {
 
 CalendarDate CurrentDate() {
     return g_dateSource();
+}
+
+bool UseDateSetting(const char* text) {
+    if (!text) return false;
+    CalendarDate date;
+    char rest = 0;
+    if (std::sscanf(text, "%4d-%2d-%2d%c", &date.year, &date.month, &date.day, &rest) != 3) {
+        return false;
+    }
+    if (date.year < 1900 || date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31) {
+        return false;
+    }
+    SetDateSource([date] { return date; });
+    return true;
 }

@@ -70,3 +70,7 @@ void SetDateSource(std::function<CalendarDate()> source);
 // Back to the system clock in UTC.
 void UseSystemDate();
 CalendarDate CurrentDate();
+// Fixes the date to `text` ("YYYY-MM-DD") for unattended runs that must not
+// depend on the day they run; null or anything else keeps the clock.
+// Returns whether the date was fixed.
+bool UseDateSetting(const char* text);

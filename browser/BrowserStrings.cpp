@@ -176,6 +176,8 @@ constexpr StringEntry kStrings[] = {
     {315, "No update page has been set up for this version."},
     {316, "Please enter a whole number."},
     {317, "(no address has been set up for this version)"},
+    {330, "the file is not a results database"},
+    {331, "no entries were read from it"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

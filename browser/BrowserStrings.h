@@ -69,6 +69,8 @@ enum StringId : int {
     kStrNoUpdatePage = 315,
     kStrNotWholeNumber = 316,
     kStrNoMailAddress = 317,
+    kStrNotADatabase = 330,
+    kStrNoEntriesRead = 331,
 };
 
 }  // namespace browser

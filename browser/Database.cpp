@@ -22,7 +22,26 @@ constexpr size_t kVersionNameLength = 14;
 
 struct FrameCountError {};
 
-// Flags are 0 unless stored as exactly 1.
+// Every file this program ever wrote starts with "Database-File V1.xx"; a
+// file that does not (empty, or something else put in its place) is not
+// reported as a damaged database.
+constexpr std::string_view kVersionTextStart = "Database-File ";
+
+std::string ReadVersionText(CArchiveReader& ar) {
+    try {
+        return ar.ReadString();
+    } catch (const ArchiveError&) {
+        return {};
+    }
+}
+
+bool IsDatabaseVersionText(std::string_view text) {
+    return text.substr(0, kVersionTextStart.size()) == kVersionTextStart;
+}
+
+// Processor and cache flags are 0 unless stored as exactly 1. The run's
+// settings are taken as stored: the log reader keeps them as read, and a
+// stored run must compare equal to the same run read again.
 int32_t Flag(int32_t value) {
     return value == 1 ? 1 : 0;
 }
@@ -137,16 +156,16 @@ void CDatabase::ReadEntry(CArchiveReader& ar, int v, CBenchEntry& e) {
         }
     }
     CBenchSettings& s = e.Settings;
-    s.AntiAlias = Flag(ar.ReadInt());
+    s.AntiAlias = ar.ReadInt();
     s.Screen_Bitdepth = ar.ReadInt();
-    s.DepthOfField = Flag(ar.ReadInt());
-    s.Reflections = Flag(ar.ReadInt());
-    s.Shadows = Flag(ar.ReadInt());
-    s.VolumeLights = Flag(ar.ReadInt());
+    s.DepthOfField = ar.ReadInt();
+    s.Reflections = ar.ReadInt();
+    s.Shadows = ar.ReadInt();
+    s.VolumeLights = ar.ReadInt();
     s.Screen_X_Size = ar.ReadInt();
     s.Screen_Y_Size = ar.ReadInt();
     if (v >= 10) {
-        s.Radiosity = Flag(ar.ReadInt());
+        s.Radiosity = ar.ReadInt();
         s.ActSceneName = ar.ReadString();
     }
     CSystemInfo& si = e.SystemInfo;
@@ -209,7 +228,12 @@ CDatabase::ReadOutcome CDatabase::ReadFile(std::string_view bytes) {
     ReadOutcome outcome;
     CArchiveReader ar(bytes);
     try {
-        m_strVersion = ar.ReadString();
+        m_strVersion = ReadVersionText(ar);
+        if (!IsDatabaseVersionText(m_strVersion)) {
+            outcome.notDatabase = true;
+            outcome.reasonId = kStrNotADatabase;
+            return outcome;
+        }
         int32_t count = ar.ReadInt();
         m_bConverted = false;
         m_nUpdated = 0;
@@ -248,7 +272,9 @@ CDatabase::ReadOutcome CDatabase::ReadFile(std::string_view bytes) {
 void CDatabase::ReportOutcome(const ReadOutcome& o, const std::string& path,
                               const std::string& backupNote) {
     std::string text;
-    if (o.reasonId != 0) {
+    if (o.notDatabase) {
+        text = LoadString(o.reasonId) + " (" + path + "), " + LoadString(kStrNoEntriesRead);
+    } else if (o.reasonId != 0) {
         text = LoadString(o.reasonId) + " (" + path + ")";
         if (!o.unsupported && o.reasonId != kStrCountOutOfRange) {
             text += ", " + FormatInt(o.read) + "/" + FormatInt(o.announced);

@@ -92,6 +92,7 @@ class CDatabase {
         int32_t skipped = 0;       // old entries without valid frame times
         int32_t notTaken = 0;      // refused by the 999 limit
         bool unsupported = false;  // version text not accepted
+        bool notDatabase = false;  // no database version text at the start
     };
     // Reads the bytes of a database file and appends its entries; used by
     // Load and Import.

@@ -115,16 +115,22 @@ bool CSceneData::GetPartStats(int32_t frame, std::string& name, float& fpsA, flo
     if (part < 0) return false;
     const int32_t first = std::max(m_FirstFrame[static_cast<size_t>(part)], 0);
     const int32_t last = std::min(m_LastFrame[static_cast<size_t>(part)], kMaxFrames - 1);
-    double sumA = 0, sumB = 0;
-    int32_t count = 0;
-    for (int32_t g = first; g <= last; ++g) {
-        if (a) sumA += a->FrameTimes[static_cast<size_t>(g)];
-        if (b) sumB += b->FrameTimes[static_cast<size_t>(g)];
-        ++count;
-    }
-    if (count == 0) return false;
-    if (sumA != 0) fpsA = static_cast<float>(1000.0 / (sumA / count));
-    if (sumB != 0) fpsB = static_cast<float>(1000.0 / (sumB / count));
+    if (last < first) return false;
+    // Each entry's average runs over the frames of the part that it rendered;
+    // a shorter run's missing frames would otherwise count as free.
+    auto averageFps = [first, last](const CBenchEntry* entry, float& fps) {
+        if (!entry) return;
+        const int32_t end = std::min(last + 1, entry->FramesRendered);
+        double sum = 0;
+        int32_t count = 0;
+        for (int32_t g = first; g < end; ++g) {
+            sum += entry->FrameTimes[static_cast<size_t>(g)];
+            ++count;
+        }
+        if (count > 0 && sum != 0) fps = static_cast<float>(1000.0 / (sum / count));
+    };
+    averageFps(a, fpsA);
+    averageFps(b, fpsB);
     name = m_Name[static_cast<size_t>(part)];
     return true;
 }

@@ -49,6 +49,25 @@ TimelineLayout MakeTimelineLayout(const BrowserRect& a) {
     return l;
 }
 
+void FitLabel(BrowserRect& label, BrowserRect& value, int32_t textWidth, int32_t keepValue) {
+    const int32_t wanted = label.left + textWidth + 1;
+    if (wanted <= label.right) return;
+    const int32_t edge = std::min(wanted, value.right - keepValue);
+    if (edge <= label.right) return;
+    label.right = edge;
+    value.left = edge;
+}
+
+void FitLabels(TimelineLayout& l, const std::array<int32_t, 5>& w) {
+    // A value box keeps room for "9999.99" and a scene part's short name.
+    constexpr int32_t kKeepValue = 30;
+    FitLabel(l.frameLabel, l.frameValue, w[0], kKeepValue);
+    FitLabel(l.partLabel, l.partValue, w[1], kKeepValue);
+    FitLabel(l.avgLabel, l.avgBase, w[2], kKeepValue);
+    FitLabel(l.fpsLabel, l.fpsBase, w[3], kKeepValue);
+    FitLabel(l.ratioLabel, l.ratioValue, w[4], kKeepValue / 2);
+}
+
 std::array<BrowserRect, 7> InfoFrames(const TimelineLayout& l) {
     return {UnionRect(l.frameLabel, l.frameValue),      UnionRect(l.partLabel, l.partValue),
             UnionRect(l.avgLabel, l.avgBase, l.avgRef), l.zoomBox,

@@ -27,6 +27,13 @@ struct TimelineLayout {
 };
 // From the inner rectangle of the drawing-area frame.
 TimelineLayout MakeTimelineLayout(const BrowserRect& inner);
+// Moves the edge between a label box and its value box right until a label
+// of `textWidth` pixels fits, never past the value box's right edge less
+// `keepValue` pixels; the frame around both stays where it was.
+void FitLabel(BrowserRect& label, BrowserRect& value, int32_t textWidth, int32_t keepValue);
+// FitLabel for the five labels of the page (Frame, Scenepart, Avg. FPS, FPS,
+// Ratio), given the width of each text in the page's font.
+void FitLabels(TimelineLayout& layout, const std::array<int32_t, 5>& textWidths);
 // The grey frames drawn around the info boxes: frame, scene part, average
 // FPS, zoom factor, FPS, ratio and the legend.
 std::array<BrowserRect, 7> InfoFrames(const TimelineLayout& layout);

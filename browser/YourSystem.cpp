@@ -29,12 +29,6 @@ float ParseFloat(std::string_view text) {
     return static_cast<float>(ParseDouble(text));
 }
 
-// Setting flags are kept as 0 or 1, as the database stores them, so the same
-// run compares equal to its stored entry.
-int32_t Flag(int32_t value) {
-    return value == 1 ? 1 : 0;
-}
-
 struct SubStageKey {
     const char* key;
     int row;
@@ -113,23 +107,23 @@ void CYourSystem::ReadSettings(std::string_view line) {
     struct Key {
         const char* key;
         int32_t CBenchSettings::*field;
-        bool flag;
     };
     static constexpr Key kKeys[] = {
-        {"Screen_X_Size=", &CBenchSettings::Screen_X_Size, false},
-        {"Screen_Y_Size=", &CBenchSettings::Screen_Y_Size, false},
-        {"Screen_Bitdepth=", &CBenchSettings::Screen_Bitdepth, false},
-        {"Shadows=", &CBenchSettings::Shadows, true},
-        {"Reflections=", &CBenchSettings::Reflections, true},
-        {"VolumeLights=", &CBenchSettings::VolumeLights, true},
-        {"AntiAlias=", &CBenchSettings::AntiAlias, true},
-        {"DepthOfField=", &CBenchSettings::DepthOfField, true},
-        {"Radiosity=", &CBenchSettings::Radiosity, true},
+        {"Screen_X_Size=", &CBenchSettings::Screen_X_Size},
+        {"Screen_Y_Size=", &CBenchSettings::Screen_Y_Size},
+        {"Screen_Bitdepth=", &CBenchSettings::Screen_Bitdepth},
+        {"Shadows=", &CBenchSettings::Shadows},
+        {"Reflections=", &CBenchSettings::Reflections},
+        {"VolumeLights=", &CBenchSettings::VolumeLights},
+        {"AntiAlias=", &CBenchSettings::AntiAlias},
+        {"DepthOfField=", &CBenchSettings::DepthOfField},
+        {"Radiosity=", &CBenchSettings::Radiosity},
     };
     for (const Key& k : kKeys) {
         if (!StartsWith(line, k.key)) continue;
-        int32_t value = ParseInt(ExtractValueStr(line));
-        Settings.*k.field = k.flag ? Flag(value) : value;
+        // Stored as read: a depth of field of 2 passes is a setting of its
+        // own, shown and filtered as such.
+        Settings.*k.field = ParseInt(ExtractValueStr(line));
         return;
     }
     if (StartsWith(line, "ActSceneName=")) Settings.ActSceneName = ExtractValueStr(line);

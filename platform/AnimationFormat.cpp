@@ -52,7 +52,9 @@ bool ReadFrameRecord(FILE* file, const TafInfo& info, uint32_t offset, TafFrameI
     frame.data = Le32(bytes + 10);
     const long data = info.base + static_cast<long>(frame.data);
     if (frame.width < 0 || frame.height < 0 || data < record + static_cast<long>(kTafRecordSize) ||
-        data > limit || FrameBytes(info, frame) > UINT32_MAX - sizeof(PictureHeader)) {
+        data > limit || FrameBytes(info, frame) > UINT32_MAX - sizeof(PictureHeader) ||
+        FrameBytes(info, frame) >
+            formatio::MaxUnpacked(frame.packing, static_cast<uint64_t>(limit - data))) {
         ErrorCode = 15;
         return false;
     }
@@ -167,6 +169,14 @@ bool CollectTafFrames(FILE* file, const TafInfo& info, std::vector<TafFrameInfo>
         if (info.tables > 1) offset = offsets[i];
         if (!ReadFrameRecord(file, info, offset, frames[i])) return false;
         offset = frames[i].next;
+    }
+    // Frames that all point at the same few bytes would still add up to more
+    // than the file can hold.
+    uint64_t total = 0;
+    for (const TafFrameInfo& frame : frames) total += FrameBytes(info, frame);
+    if (total > formatio::MaxUnpacked(2, static_cast<uint64_t>(info.length - info.base))) {
+        ErrorCode = 15;
+        return false;
     }
     return true;
 }

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "SoundLibraryQuiet.h"
+
 namespace {
 
 // Periodic ticks on a thread of our own: unlike a system timer it can be
@@ -62,8 +64,10 @@ class SdlAudioBackend : public AudioBackend {
 
     bool Create() override {
         if (created_) return true;
+        QuietSoundLibrary();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             lastError_ = SDL_GetError();
+            NoteNoSoundDevice(lastError_.c_str());
             return false;
         }
         created_ = true;
@@ -102,6 +106,7 @@ class SdlAudioBackend : public AudioBackend {
         device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (device_ == 0) {
             lastError_ = SDL_GetError();
+            NoteNoSoundDevice(lastError_.c_str());
             return false;
         }
         SDL_PauseAudioDevice(device_, 0);

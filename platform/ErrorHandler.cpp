@@ -206,6 +206,10 @@ void ErrorHandler::SetLogFolder(const char* folder, int deleteFlag) {
 
 const char* ErrorHandler::GetLogFolder() { return g_state.logFolder.c_str(); }
 
+void ErrorHandler::ReportFailure(const char* text) {
+    ShowBox(g_state.owner, text, "ERROR", BoxIcon::Error);
+}
+
 int ErrorHandler::WinInfoMsg(const char* format, ...) {
     char text[kInfoBufferSize];
     va_list args;

@@ -54,4 +54,8 @@ public:
     static void SetLogFolder(const char* folder, int deleteFlag);
     static const char* GetLogFolder();
     static int WinInfoMsg(const char* format, ...) TN_PRINTF(1, 2);
+    // A failure the user must know of, as an error box through the installed
+    // handler: a real box where there is a window, and standard error always
+    // (every handler of the programs notes its boxes there).
+    static void ReportFailure(const char* text);
 };

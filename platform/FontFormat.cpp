@@ -5,7 +5,7 @@
 #include "FileManager.h"
 #include "FormatIo.h"
 
-namespace {
+namespace formatio {
 
 // A plain font's header must describe exactly the glyphs it carries, since
 // the text routines index glyphs from it without further checks.
@@ -15,7 +15,9 @@ bool FontHeaderConsistent(const TffHeader& font) {
     return uint64_t{font.glyphCount} * font.height * (font.width / 8) == font.dataSize;
 }
 
-}  // namespace
+}  // namespace formatio
+
+using formatio::FontHeaderConsistent;
 
 void FileManager::ReadTffFile(std::string_view name, void* buffer, size_t capacity) {
     std::string path(name);

@@ -99,6 +99,19 @@ inline uint64_t PcxMaxDecoded(uint64_t fileLength) {
     return fileLength > 128 ? (fileLength - 128) * 32 : 0;
 }
 
+// Most bytes that `stored` bytes of TBF/TPF/TAF image data can unpack to:
+// raw data one to one, byte runs 255 bytes from every pair, word runs
+// 32,767 words from every count and value. A header that announces more than
+// its file can hold is refused before anything is allocated.
+inline uint64_t MaxUnpacked(int16_t packing, uint64_t stored) {
+    if (packing == 1) return stored / 2 * 255;
+    if (packing == 2) return stored / 4 * 65534;
+    return stored;
+}
+
+// A plain TFF font's header describes exactly the glyphs it carries.
+bool FontHeaderConsistent(const TffHeader& font);
+
 // Bytes per pixel of a TBF/TPF/TAF bits value (19 counts as 8); 0 if unknown.
 inline uint32_t BytesPerPixel(int16_t bits) {
     if (bits == 8 || bits == 19) return 1;

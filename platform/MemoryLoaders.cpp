@@ -185,6 +185,9 @@ void MemoryManager::tff_adr(std::string_view name, TffHeader** font) {
         ErrorCode = 9;
     } else if (GetHeaderKind(&header) != kTypeTff) {
         ErrorCode = 15;
+    } else if (header.animated == 0 && !formatio::FontHeaderConsistent(header)) {
+        // Refused for what it is before its size is held against the file.
+        ErrorCode = 15;
     } else if (header.animated != 0) {
         LoadAnimatedFont(file, header, font);
     } else {

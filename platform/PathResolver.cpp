@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace tnfs {
@@ -229,15 +231,81 @@ std::optional<std::string> ReadUserPickedFile(const std::string& hostPath, size_
     return ReadAll(std::fopen(hostPath.c_str(), "rb"), maxBytes);
 }
 
+namespace {
+
+// A temporary file is the target's name, this suffix and six characters of
+// mkstemp's alphabet.
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr size_t kTemporaryTagLength = 6;
+
+bool IsTemporaryTag(std::string_view tag) {
+    return tag.size() == kTemporaryTagLength && std::all_of(tag.begin(), tag.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
+}
+
+// Temporary files of saves of the same target that were interrupted (the
+// process was killed): ours by name and owner, and no live writer holds their
+// lock. Each writer keeps its lock until its file is renamed or removed.
+void RemoveStaleTemporaryFiles(const std::string& targetPath) {
+    const size_t slash = targetPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : targetPath.substr(0, slash);
+    const std::string prefix =
+        (slash == std::string::npos ? targetPath : targetPath.substr(slash + 1)) +
+        std::string(kTemporarySuffix);
+    for (const std::string& entry : ReadFolder(folder)) {
+        if (entry.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!IsTemporaryTag(std::string_view(entry).substr(prefix.size()))) continue;
+        const std::string path = Join(folder, entry);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlink(path.c_str());
+        }
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
 AtomicWriter::AtomicWriter(std::string_view name) {
     auto target = Resolve(name, Access::Write);
-    if (!target || PathIsFolder(*target)) return;
+    if (!target) {
+        reason_ = "its folder is missing or the name is not allowed";
+        return;
+    }
+    if (PathIsFolder(*target)) {
+        reason_ = "a folder of that name is in the way";
+        return;
+    }
     targetPath_ = *target;
-    std::string pattern = targetPath_ + ".tmpXXXXXX";
+    RemoveStaleTemporaryFiles(targetPath_);
+    std::string pattern = targetPath_ + std::string(kTemporarySuffix) + "XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    int fd = ::mkstemp(buffer.data());
-    if (fd < 0) return;
+    int fd = -1;
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+        std::copy(pattern.begin(), pattern.end(), buffer.begin());
+        fd = ::mkstemp(buffer.data());
+        if (fd < 0) break;
+        // Held while the file is written, so that a later save of the same
+        // file tells a live writer's temporary file from a dead one's.
+        ::flock(fd, LOCK_EX);
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || info.st_nlink == 0) {
+            // Removed as stale in the instant before the lock: make another.
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (fd < 0) {
+        Failed(errno);
+        return;
+    }
     tempPath_ = buffer.data();
     // mkstemp creates the file 0600; a replaced file keeps the usual umask mode.
     mode_t mask = ::umask(0);
@@ -245,6 +313,7 @@ AtomicWriter::AtomicWriter(std::string_view name) {
     ::fchmod(fd, 0666 & ~mask);
     file_ = ::fdopen(fd, "w+b");
     if (!file_) {
+        Failed(errno);
         ::close(fd);
         ::unlink(tempPath_.c_str());
         tempPath_.clear();
@@ -256,28 +325,47 @@ AtomicWriter::~AtomicWriter() {
     if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
 }
 
+void AtomicWriter::Failed(int error) {
+    failed_ = true;
+    if (reason_.empty()) reason_ = std::strerror(error != 0 ? error : EIO);
+}
+
 bool AtomicWriter::Write(std::string_view bytes) {
     if (!file_) return false;
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-        failed_ = true;
+        Failed(errno);
     }
     return !failed_;
 }
 
 bool AtomicWriter::Commit() {
     if (!file_) return false;
-    bool ok = !failed_ && std::fflush(file_) == 0 && std::ferror(file_) == 0;
-    ok = ok && ::fsync(::fileno(file_)) == 0;
-    ok = (std::fclose(file_) == 0) && ok;
+    bool ok = !failed_;
+    if (ok && (std::fflush(file_) != 0 || std::ferror(file_) != 0)) ok = false;
+    if (ok && ::fsync(::fileno(file_)) != 0) ok = false;
+    if (!ok) Failed(errno);
+    // Renamed while still open and locked, so no other save takes the file
+    // for a dead writer's in between.
+    if (ok && std::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) {
+        Failed(errno);
+        ok = false;
+    }
+    std::fclose(file_);
     file_ = nullptr;
-    if (ok) ok = std::rename(tempPath_.c_str(), targetPath_.c_str()) == 0;
     if (ok) tempPath_.clear();
     return ok;
 }
 
 bool WriteWholeFile(std::string_view name, std::string_view bytes) {
+    std::string reason;
+    return WriteWholeFile(name, bytes, reason);
+}
+
+bool WriteWholeFile(std::string_view name, std::string_view bytes, std::string& reason) {
     AtomicWriter writer(name);
-    return writer.Write(bytes) && writer.Commit();
+    if (writer.Write(bytes) && writer.Commit()) return true;
+    reason = writer.FailureReason().empty() ? "write failed" : writer.FailureReason();
+    return false;
 }
 
 }  // namespace tnfs

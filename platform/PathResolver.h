@@ -75,14 +75,22 @@ public:
     // Flushes, closes and renames over the target; false on any failure
     // (the target is then unchanged).
     bool Commit();
+    // Why the last step failed, as the system says it ("No space left on
+    // device"); empty while nothing failed.
+    const std::string& FailureReason() const { return reason_; }
 
-private:
+  private:
+    void Failed(int error);
+
     FILE* file_ = nullptr;
+    std::string reason_;
     std::string tempPath_;
     std::string targetPath_;
     bool failed_ = false;
 };
 
 bool WriteWholeFile(std::string_view name, std::string_view bytes);
+// The same, telling why it failed in `reason`.
+bool WriteWholeFile(std::string_view name, std::string_view bytes, std::string& reason);
 
 }  // namespace tnfs

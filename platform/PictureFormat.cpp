@@ -102,7 +102,7 @@ uint32_t PcxLoadSize(FILE* file, long length) {
     return SizeOrFormatError(total + 4);
 }
 
-uint32_t TbfLoadSize(FILE* file) {
+uint32_t TbfLoadSize(FILE* file, long length) {
     uint8_t header[kTbfHeaderSize];
     if (!ReadExact(file, header, sizeof header)) {
         ErrorCode = 9;
@@ -113,10 +113,18 @@ uint32_t TbfLoadSize(FILE* file) {
         ErrorCode = 15;
         return 0;
     }
+    // A file that ends before the data its header announces cannot be read.
+    const long front = static_cast<long>(kTbfHeaderSize) + (info.bits == 19 ? kPaletteSize : 0);
+    if (length < front ||
+        info.dataSize >
+            formatio::MaxUnpacked(info.packing, static_cast<uint64_t>(length - front))) {
+        ErrorCode = 9;
+        return 0;
+    }
     return SizeOrFormatError(uint64_t{info.dataSize} + 4);
 }
 
-uint32_t TffLoadSize(FILE* file) {
+uint32_t TffLoadSize(FILE* file, long length) {
     uint8_t header[kTffHeaderSize];
     if (!ReadExact(file, header, sizeof header)) {
         ErrorCode = 9;
@@ -126,7 +134,17 @@ uint32_t TffLoadSize(FILE* file) {
         ErrorCode = 15;
         return 0;
     }
-    return SizeOrFormatError(uint64_t{Le32(header + 4)} + kTffHeaderSize);
+    // The glyph bitmaps of a plain font are stored unpacked behind the
+    // header; a file that ends before them cannot be read.
+    TffHeader font{};
+    std::memcpy(&font, header, sizeof font);
+    const uint64_t dataSize = font.dataSize;
+    if (font.animated == 0 && (length < static_cast<long>(kTffHeaderSize) ||
+                               dataSize > static_cast<uint64_t>(length) - kTffHeaderSize)) {
+        ErrorCode = 9;
+        return 0;
+    }
+    return SizeOrFormatError(dataSize + kTffHeaderSize);
 }
 
 uint32_t ModLoadSize(FILE* file, long length) {
@@ -464,10 +482,10 @@ uint32_t FileManager::GetLoadSize(std::string_view name, int16_t type) {
                 break;
             case kTypeTbf:
             case kTypeTpf:
-                size = TbfLoadSize(file);
+                size = TbfLoadSize(file, length);
                 break;
             case kTypeTff:
-                size = TffLoadSize(file);
+                size = TffLoadSize(file, length);
                 break;
             case kTypeVoc:
                 if (length < static_cast<long>(kVocHeaderSize)) {

@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 
+#include "DisplayCheck.h"
 #include "TextCodec.h"
 #include "VirtualKeys.h"
 
@@ -69,6 +71,11 @@ bool SdlBackend::InitVideo() {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("SDL video");
+    if (NoDisplayReached(SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        lastError_ = kNoDisplayText;
+        return false;
+    }
     videoReady_ = true;
     return true;
 }
@@ -283,6 +290,8 @@ int SdlBackend::ShowMessageBox(const char* text, const char* caption, BoxIcon ic
         // No display to ask: report where a person will find it, and go on.
         return DefaultMessageBox(window_, text, caption, icon);
     }
+    // The terminal keeps a note of what the box said.
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
     return pressed == kBoxCancel ? kBoxCancel : kBoxOk;
 }
 

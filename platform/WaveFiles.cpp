@@ -150,6 +150,11 @@ int ParseHeader(Source& src, uint64_t available, bool limitToRiff, WaveHeader* h
         dataLength = Le32(head + 4);
     }
     if (data + 8 > UINT32_MAX || !src.Seek(data + 8)) return Reject("Wave Format Error 'DATA'");
+    // An image in memory is all there is: data that would run past its end
+    // is refused here, as the file loader refuses it before reading.
+    if (limitToRiff && data + 8 + uint64_t{dataLength} > available) {
+        return Reject("Wave Format Error 'DATA'");
+    }
     header->dataLength = dataLength;
     header->dataOffset = static_cast<uint32_t>(data + 8);
     return 1;

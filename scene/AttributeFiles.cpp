@@ -4,8 +4,10 @@
 #include <bit>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "Config.h"
+#include "ErrorHandler.h"
 #include "ObjectBuilders.h"
 #include "PathResolver.h"
 #include "SceneLog.h"
@@ -293,6 +295,7 @@ void LoadObjectAttributes(SceneState& s, std::string_view base) {
 
 int32_t SaveObjectAttributes(const SceneState& s, std::string_view base) {
     int32_t written = 0;
+    std::string firstFailure;
     for (const AttributeFile& file : kFiles) {
         const ObjectRange range = RangeOf(s, file);
         std::string bytes;
@@ -306,11 +309,22 @@ int32_t SaveObjectAttributes(const SceneState& s, std::string_view base) {
             }
         }
         const std::string name = FileName(base, file);
-        if (tnfs::WriteWholeFile(name, bytes)) {
+        std::string reason;
+        if (tnfs::WriteWholeFile(name, bytes, reason)) {
             ++written;
         } else {
             LogSceneError("attribute file %s cannot be written; the old one stays", name.c_str());
+            if (firstFailure.empty()) firstFailure = name + ": " + reason;
         }
+    }
+    if (!firstFailure.empty()) {
+        // Editor changes of this run are lost: one message for all files.
+        const int32_t total = static_cast<int32_t>(std::size(kFiles));
+        const std::string text = "The attribute files of " + std::string(base) +
+                                 " could not be saved (" + std::to_string(total - written) +
+                                 " of " + std::to_string(total) + " failed, first " + firstFailure +
+                                 "). The old files stay.";
+        ErrorHandler::ReportFailure(text.c_str());
     }
     return written;
 }

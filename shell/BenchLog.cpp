@@ -106,7 +106,14 @@ std::string FormatBenchmarkLog(const BenchLogInputs& in) {
 }
 
 bool WriteBenchmarkLog(const BenchLogInputs& inputs) {
-    if (tnfs::WriteWholeFile(kBenchLogFile, FormatBenchmarkLog(inputs))) return true;
+    std::string reason;
+    if (tnfs::WriteWholeFile(kBenchLogFile, FormatBenchmarkLog(inputs), reason)) return true;
     ErrorHandler::WriteLog("error.log", "Benchmark log %s could not be written \n ", kBenchLogFile);
+    // The run's only result is lost: the user must hear of it, also when the
+    // disk that error.log is on is full.
+    const std::string text = std::string("The benchmark log ") + kBenchLogFile +
+                             " could not be written: " + reason +
+                             ". The results of this run are lost.";
+    ErrorHandler::ReportFailure(text.c_str());
     return false;
 }

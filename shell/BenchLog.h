@@ -44,6 +44,7 @@ std::string SceneNameForLog(std::string_view scenePath, int32_t nameLength);
 std::string FormatBenchmarkLog(const BenchLogInputs& inputs);
 
 // Writes the log through a temporary file that replaces "data\log.llf" only
-// when complete; on failure the old log stays, one line goes to "error.log"
-// and the result is false.
+// when complete; on failure the old log stays, one line goes to "error.log",
+// a message naming the file and the reason goes to the user and the result
+// is false.
 bool WriteBenchmarkLog(const BenchLogInputs& inputs);

@@ -29,9 +29,10 @@ constexpr ConfigLine kHeadLines[] = {
     {Line::Ruler, 0, ";-----------------------------", nullptr},
     {Line::Text, 0, ";           SCRMODE", nullptr},
     {Line::Ruler, 0, ";-----------------------------", nullptr},
-    {Line::Text, 0, ";0= 320x 240", nullptr},
-    {Line::Text, 0, ";1= 512x 384  2= 640x 480", nullptr},
-    {Line::Text, 0, ";             4=1024x 768", nullptr},
+    // The sizes the engine opens for each scrmode value.
+    {Line::Text, 0, ";0= 512x 384", nullptr},
+    {Line::Text, 0, ";1= 640x 480  2=1024x 768", nullptr},
+    {Line::Text, 0, ";             4=1280x1024", nullptr},
     {Line::ScreenMode, kScreenMode0Button, "scrmode=0", nullptr},
     {Line::ScreenMode, kScreenMode1Button, "scrmode=1", nullptr},
     {Line::ScreenMode, kScreenMode2Button, "scrmode=2", nullptr},

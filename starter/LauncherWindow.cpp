@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "DisplayCheck.h"
 #include "LauncherMessages.h"
 #include "OptionButtons.h"
 #include "PathResolver.h"
 #include "ProgramStarter.h"
 #include "SceneDescription.h"
+#include "SoundLibraryQuiet.h"
 
 namespace starter {
 namespace {
@@ -92,13 +94,17 @@ bool LauncherWindow::Open() {
     // The system's headless setting: no display is looked for at all.
     if (NullVideoWanted()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     videoStarted_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    if (videoStarted_) {
+    const bool displayReached =
+        videoStarted_ &&
+        !NoDisplayReached(SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_VIDEODRIVER));
+    if (displayReached) {
         window_ = SDL_CreateWindow(kLauncherWindowTitle, SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, kDefaultWindowWidth,
                                    kDefaultWindowHeight, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
     }
     if (!window_) {
-        std::fprintf(stderr, "Starter: %s\n", SDL_GetError());
+        std::fprintf(stderr, "Starter: %s\n",
+                     videoStarted_ && !displayReached ? kNoDisplayText : SDL_GetError());
         WinInfoMsg("Window Creation FAILED");
         return false;
     }
@@ -266,7 +272,13 @@ void LauncherWindow::StopMusic() {
 
 void LauncherWindow::StartMusic() {
     StopMusic();
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+        QuietSoundLibrary();
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            NoteNoSoundDevice(SDL_GetError());
+            return;
+        }
+    }
     std::string bytes;
     SDL_RWops* rw = OpenMedia(kMusicFile, bytes);
     if (!rw) return;
@@ -276,6 +288,7 @@ void LauncherWindow::StartMusic() {
     if (!SDL_LoadWAV_RW(rw, 1, &spec, &samples, &length)) return;
     spec.callback = nullptr;
     musicDevice_ = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+    if (musicDevice_ == 0) NoteNoSoundDevice(SDL_GetError());
     if (musicDevice_ != 0) {
         // Queued once and never refilled: the tune plays once.
         if (SDL_QueueAudio(musicDevice_, samples, length) == 0) {

@@ -1,5 +1,6 @@
 #include "TimelinePage.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -58,6 +59,13 @@ CTimelinePage::CTimelinePage(QWidget* parent) : QWidget(parent) {
     group->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_rcFrame = DuRect(11, 14, 339, 108);
     m_Layout = MakeTimelineLayout(InnerRect(m_rcFrame));
+    // The labels' font may be wider than the boxes were made for.
+    const QFontMetrics metrics(m_Font);
+    std::array<int32_t, 5> widths{};
+    const int labels[5] = {180, 227, 228, 229, 230};
+    for (size_t i = 0; i < widths.size(); ++i)
+        widths[i] = metrics.horizontalAdvance(Str(labels[i]));
+    FitLabels(m_Layout, widths);
     m_pCanvas = new CPaintLayer(this, rect(), [this](QPainter& p) { Paint(p); });
 
     m_pScroll = new QScrollBar(Qt::Horizontal, this);

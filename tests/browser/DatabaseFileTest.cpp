@@ -199,7 +199,7 @@ TEST(DatabaseFile, EveryOlderVersionLoadsConvertsAndSavesAsCurrent) {
         CBenchEntry stored = test::SampleEntry(2.0f, 4);
         stored.AvgFPS = 1.0f;  // stale; versions up to V1.10 derive it again
         stored.SystemInfo.L2Cache.Size = -1;
-        stored.Settings.Shadows = 2;  // a flag stored as 2 reads as 0
+        stored.Settings.Shadows = 2;  // a setting stored as 2 reads as 2
         stored.Settings.Screen_X_Size = 2;
         folder.WriteHostFile(kDbHost, test::WriteVersionFile(version, {stored, stored}));
 
@@ -208,7 +208,7 @@ TEST(DatabaseFile, EveryOlderVersionLoadsConvertsAndSavesAsCurrent) {
         ASSERT_EQ(db.Count(), 2);
         const CBenchEntry& e = db.Entries()[1];
         EXPECT_EQ(e.ID, 8001);
-        EXPECT_EQ(e.Settings.Shadows, 0);
+        EXPECT_EQ(e.Settings.Shadows, 2);
         EXPECT_EQ(e.Settings.Screen_X_Size, 2);
         EXPECT_EQ(e.SubStageTimes[1][0], version >= 12 ? 2.5f : 0.0f);
         EXPECT_EQ(e.SubStageTimes[13][19], version >= 12 ? 2.75f : 0.0f);
@@ -458,6 +458,43 @@ TEST(DatabaseFile, MutatedFilesAreReadSafely) {
         CDatabase db;
         db.ReadFile(bytes);
         EXPECT_LE(db.Count(), 2);
+    }
+}
+
+}  // namespace
+}  // namespace browser
+
+namespace browser {
+namespace {
+
+using test::RecordingPrompts;
+
+// Something that was never a database in its place: said as such, with what
+// was kept, instead of the reading error that the first bytes happen to give.
+TEST(DatabaseFile, AFileThatIsNoDatabaseIsSaidToBeNone) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"text", "scrmode=1\r\nwindow=0\r\n"},
+        {"picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"long first byte", std::string(1, '\xFF') + "\xFF\xFF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        RecordingPrompts prompts;
+        folder.WriteHostFile(kDbHost, c.bytes);
+        CDatabase db;
+        db.Load();
+        EXPECT_EQ(db.Count(), 0);
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        const std::string& text = prompts.messages[0];
+        EXPECT_EQ(text.rfind("Database: the file is not a results database (", 0), 0u) << text;
+        EXPECT_NE(text.find("no entries were read from it"), std::string::npos) << text;
+        EXPECT_NE(text.find("the file was kept as"), std::string::npos) << text;
+        EXPECT_EQ(folder.ReadHostFile(kBakHost), c.bytes);
     }
 }
 

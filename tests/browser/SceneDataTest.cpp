@@ -58,6 +58,35 @@ TEST(SceneData, PartStatsAverageEachEntryOverThePart) {
     EXPECT_EQ(fpsA, -1.0f);
 }
 
+// A run that ended inside a part: its average covers the frames it rendered,
+// not the frames of the part it never reached.
+TEST(SceneData, PartStatsAverageOnlyTheRenderedFrames) {
+    CSceneData d;
+    d.ParseText("[ScenePart]\nFirstFrame=50\nLastFrame=249\nName=Hall\n");
+    CBenchEntry shortRun, longRun;
+    shortRun.FramesRendered = 100;  // frames 50..99 of the part
+    longRun.FramesRendered = 300;
+    for (int i = 0; i < 300; ++i) {
+        shortRun.FrameTimes[i] = i < 100 ? 250.0f : 0.0f;
+        longRun.FrameTimes[i] = 100.0f;
+    }
+    const struct {
+        const char* what;
+        int32_t framesRendered;
+        float fps;
+    } cases[] = {
+        {"50 of 200 frames", 100, 4.0f}, {"one frame", 51, 4.0f}, {"none of the part", 50, -1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shortRun.FramesRendered = c.framesRendered;
+        std::string name;
+        float fpsA = -1, fpsB = -1;
+        ASSERT_TRUE(d.GetPartStats(60, name, fpsA, fpsB, &shortRun, &longRun));
+        EXPECT_FLOAT_EQ(fpsA, c.fps);
+        EXPECT_FLOAT_EQ(fpsB, 10.0f);
+    }
+}
+
 TEST(SceneData, ReadsTheBaseScenesFileAndRefusesNamesThatLeaveIt) {
     TempFolder folder;
     RecordingPrompts prompts;

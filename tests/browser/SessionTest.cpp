@@ -73,6 +73,37 @@ TEST(Session, TheSameRunIsAddedOnceAndTheCommentIsAskedOnce) {
     }
 }
 
+// A run with two depth-of-field passes keeps its 2 through the log, the
+// database and a reload: it shows as on and is filtered apart from runs that
+// had it off or at one pass.
+TEST(Session, ASettingAboveOneIsStoredAndFilteredAsRead) {
+    TempFolder folder;
+    RecordingPrompts prompts;
+    LogValues run;
+    run.depthOfField = 2;
+    folder.WriteHostFile("data/log.llf", test::WriteLog(run));
+    FakeProbe probe = Machine();
+    {
+        CBrowserSession session(&probe);
+        session.Start();
+        ASSERT_EQ(session.Database().Count(), 1);
+        EXPECT_EQ(session.YourSystem().Settings.DepthOfField, 2);
+        EXPECT_TRUE(session.OnExit());
+    }
+    CDatabase db;
+    db.Load();
+    ASSERT_EQ(db.Count(), 1);
+    const CBenchEntry stored = db.Entries()[0];
+    EXPECT_EQ(stored.Settings.DepthOfField, 2);
+    db.SetFilterSettings(stored.Settings);
+    CBenchEntry other = stored;
+    for (int value : {0, 1, 3}) {
+        other.Settings.DepthOfField = value;
+        EXPECT_FALSE(db.MatchesFilter(other)) << value;
+    }
+    EXPECT_TRUE(db.MatchesFilter(stored));
+}
+
 TEST(Session, PairCommandsAndSelection) {
     TempFolder folder;
     RecordingPrompts prompts;

@@ -159,3 +159,27 @@ TEST(Timeline, MarksAndInfoFrames) {
 
 }  // namespace
 }  // namespace browser
+
+namespace browser {
+
+TEST(Timeline, FitLabelMovesOnlyTheEdgeBetweenLabelAndValue) {
+    const struct {
+        const char* what;
+        int32_t textWidth;
+        int32_t labelRight;  // also the value's new left
+    } cases[] = {{"fits already", 40, 181},
+                 {"one pixel wider", 49, 182},
+                 {"much wider", 80, 213},
+                 {"never past the kept value", 300, 285}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BrowserRect label{132, 5, 181, 18}, value{181, 5, 315, 18};
+        FitLabel(label, value, c.textWidth, 30);
+        EXPECT_EQ(label.left, 132);
+        EXPECT_EQ(label.right, c.labelRight);
+        EXPECT_EQ(value.left, c.labelRight);
+        EXPECT_EQ(value.right, 315);
+    }
+}
+
+}  // namespace browser

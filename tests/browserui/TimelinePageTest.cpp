@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "DialogUnits.h"
 #include "TimelinePage.h"
@@ -136,4 +137,63 @@ TEST(TimelinePage, ScrollBarFollowsTheFrameWindow) {
 }
 
 }  // namespace
+}  // namespace browser
+
+namespace browser {
+namespace {
+
+// The rightmost column of the box that holds a dark (text) pixel, or -1;
+// the frame around the box is light grey.
+int RightmostBlack(const QImage& image, const BrowserRect& box) {
+    for (int x = box.right - 1; x >= box.left; --x) {
+        for (int y = box.top + 1; y < box.bottom - 1; ++y) {
+            if (qGray(image.pixel(x, y)) < 192) return x;
+        }
+    }
+    return -1;
+}
+
+// Where the text ends when drawn alone in the page's label font.
+int TextRight(const QString& text) {
+    QImage image(300, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setFont(DialogFont(7));
+    p.setPen(Qt::black);
+    p.drawText(QRect(0, 0, 300, 13), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    p.end();
+    return RightmostBlack(image, {0, 0, 300, 13});
+}
+
+}  // namespace
+
+// Each label is drawn whole in the page's font: the colon of " Scenepart:"
+// stands right of where the word ends.
+TEST(TimelinePage, LabelsFitTheirBoxes) {
+    TimelineFixture f;
+    const QFontMetrics metrics(DialogFont(7));
+    const TimelineLayout& l = f.page.Layout();
+    const QImage shot = f.page.grab().toImage();
+    const struct {
+        const char* text;
+        const char* withoutColon;
+        BrowserRect box;
+    } labels[] = {{" Frame:", " Frame", l.frameLabel},
+                  {" Scenepart:", " Scenepart", l.partLabel},
+                  {" Avg. FPS:", " Avg. FPS", l.avgLabel},
+                  {" FPS:", " FPS", l.fpsLabel},
+                  {" Ratio:", " Ratio", l.ratioLabel}};
+    for (const auto& label : labels) {
+        SCOPED_TRACE(label.text);
+        EXPECT_LE(metrics.horizontalAdvance(label.text), label.box.right - label.box.left);
+        ASSERT_GT(TextRight(label.text), TextRight(label.withoutColon));
+        EXPECT_GE(RightmostBlack(shot, label.box) - label.box.left, TextRight(label.text));
+    }
+    // The frames around label and value did not move.
+    EXPECT_EQ(l.partLabel.left,
+              MakeTimelineLayout(InnerRect(DuRect(11, 14, 339, 108))).partLabel.left);
+    EXPECT_EQ(l.partValue.right,
+              MakeTimelineLayout(InnerRect(DuRect(11, 14, 339, 108))).partValue.right);
+}
+
 }  // namespace browser

@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +18,9 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
+#ifdef TN_BROWSER_PROGRAM
+#include "Database.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -50,14 +52,35 @@ fs::path MakeWorkingFolder() {
     return folder;
 }
 
-// Runs the program in `folder` on the headless display; the exit code, or
-// -1 when it did not end normally in time.
-int RunProgram(const fs::path& folder) {
+// The run depends on nothing of the caller's: headless display and sound, no
+// scripted input or frame dumps, and a fixed date for the log (a run that
+// crosses midnight UTC must not change what the log says).
+constexpr const char* kFixedDate = "2003-06-21";
+constexpr const char* kFixedDateLine = "Date=2003-21-06";
+
+void SetProgramEnvironment() {
+    ::setenv("TESSARION_VIDEO", "null", 1);
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::setenv("TESSARION_DATE", kFixedDate, 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("TESSARION_BROWSER_AUTOCLOSE_MS", "100", 1);
+    for (const char* name : {"TESSARION_NULL_EVENTS", "TESSARION_NULL_FRAMES",
+                             "TESSARION_NULL_FRAMES_EVERY", "TESSARION_PLATFORM_TRACE"}) {
+        ::unsetenv(name);
+    }
+}
+
+// Runs a program in `folder` on the headless display, named and given its
+// argument as the launcher starts it; the exit code, or -1 when it did not
+// end normally in time.
+int RunProgram(const fs::path& folder, const char* program = TESSARION_ENGINE_PROGRAM,
+               const char* name = "Tessarion.dat", const char* argument = nullptr) {
     const pid_t child = ::fork();
     if (child == 0) {
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
-        ::setenv("TESSARION_VIDEO", "null", 1);
-        ::execl(TESSARION_ENGINE_PROGRAM, "Tessarion.dat", static_cast<char*>(nullptr));
+        SetProgramEnvironment();
+        ::execl(program, name, argument, static_cast<char*>(nullptr));
         ::_exit(127);
     }
     if (child < 0) return -1;
@@ -118,21 +141,16 @@ TEST(EngineProgram, AShortHeadlessRunEndsWithZeroAndACompleteLog) {
     // The scene's own ".cfg" sets the run length; the short run goes there,
     // the scene's other settings stay.
     ShortenSceneRun(folder / "scn" / "demo" / "demo.cfg");
-    const std::time_t started = std::time(nullptr);
 
     EXPECT_EQ(RunProgram(folder), 0) << ReadFile(folder / "error.log");
     const std::string log = ReadFile(folder / "data" / "log.llf");
     const std::vector<std::string> lines = SplitCrLf(log);
     ASSERT_GE(lines.size(), 45u) << log;
 
-    // The layout: sections in their order, the date of the start in year,
-    // day, month order, four timeline lines for frames 0, 5, 10 and 15.
-    std::tm utc{};
-    ::gmtime_r(&started, &utc);
-    char date[32];
-    std::strftime(date, sizeof date, "Date=%Y-%d-%m", &utc);
+    // The layout: sections in their order, the fixed date in year, day,
+    // month order, four timeline lines for frames 0, 5, 10 and 15.
     EXPECT_EQ(lines[0], "[Lumacore LogFile]");
-    EXPECT_EQ(lines[1], date);
+    EXPECT_EQ(lines[1], kFixedDateLine);
     EXPECT_EQ(lines[3], "[Settings]");
     EXPECT_EQ(lines[4], "Screen_X_Size=512");
     EXPECT_EQ(lines[5], "Screen_Y_Size=384");
@@ -163,5 +181,58 @@ TEST(EngineProgram, AShortHeadlessRunEndsWithZeroAndACompleteLog) {
     std::error_code ec;
     fs::remove_all(folder, ec);
 }
+
+#ifdef TN_BROWSER_PROGRAM
+// The programs one after the other, as the launcher starts them: a short
+// headless engine run writes "data\log.llf", the browser (offscreen, closing
+// itself) adds it to "Data\Database.tdb", and the database read back holds
+// the run as the log gave it.
+TEST(ProgramChain, TheEngineRunArrivesInTheBrowserDatabase) {
+    ASSERT_TRUE(fs::exists(TN_BROWSER_PROGRAM)) << TN_BROWSER_PROGRAM;
+    const fs::path folder = MakeWorkingFolder();
+    ASSERT_FALSE(folder.empty());
+    {
+        std::ofstream config(folder / "config.cfg", std::ios::binary);
+        config << enginetest::ConfigFile({"scrmode=0", "window=1", "shadows=1", "reflection=0"});
+    }
+    ShortenSceneRun(folder / "scn" / "demo" / "demo.cfg");
+    ASSERT_EQ(RunProgram(folder), 0) << ReadFile(folder / "error.log");
+    const std::vector<std::string> lines = SplitCrLf(ReadFile(folder / "data" / "log.llf"));
+    ASSERT_EQ(lines.size(), 45u);
+    std::map<std::string, std::string> values;
+    for (const std::string& line : lines) {
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+
+    ASSERT_EQ(RunProgram(folder, TN_BROWSER_PROGRAM, "TNResultBrowser.exe", "-opt1"), 0);
+    ASSERT_TRUE(fs::exists(folder / "data" / "Database.tdb"));
+
+    TempFolder reader;  // restores the working folder afterwards
+    tnfs::SetWorkingFolder(folder.string());
+    browser::CDatabase database;
+    database.Load();
+    ASSERT_EQ(database.Count(), 1);
+    const browser::CBenchEntry& e = database.Entries()[0];
+    EXPECT_EQ(e.Date, "2003-21-06");
+    EXPECT_EQ(e.Settings.Screen_X_Size, 512);
+    EXPECT_EQ(e.Settings.Screen_Y_Size, 384);
+    EXPECT_EQ(e.Settings.Screen_Bitdepth, 32);
+    EXPECT_EQ(e.Settings.Shadows, 1);
+    EXPECT_EQ(e.Settings.Reflections, 0);
+    EXPECT_EQ(e.Settings.ActSceneName, values["ActSceneName"]);
+    EXPECT_EQ(e.FramesRendered, 4);
+    EXPECT_EQ(e.AllFrameTime, std::stof(values["AllFrameTime"]));
+    EXPECT_EQ(e.AllVGATime, std::stof(values["AllVGATime"]));
+    EXPECT_EQ(e.RenderingPass1, std::stof(values["RenderingPass1"]));
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(e.FrameTimes[i], std::stof(lines[39 + i]), 0.005f) << lines[39 + i];
+    }
+    EXPECT_EQ(e.FrameTimes[4], 0.0f);
+    EXPECT_GT(e.Glintpoints, 0);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+#endif
 
 }  // namespace

@@ -105,6 +105,53 @@ TEST_F(HitLightingTest, PointLightWithCurvesAndAttenuation) {
     EXPECT_EQ(Record()[SampleLightBits], 0);
 }
 
+// Every shading curve where it lights the floor: with the light 10 away at
+// (0, -8, 6) both the angle and the highlight term read index -1638 of their
+// curve. The sums are worked out by hand from the curves' definitions at that
+// index, as literal values.
+struct LitRow {
+    int32_t curve;
+    float asAngleTerm;      // 65536 x 0.75 x (0.5 x 1 + 1) x curve
+    float asHighlightTerm;  // 65536 x 0.75 x (0.5 x curve + 1) x 1
+};
+
+// clang-format off
+const LitRow kLit[] = {
+        {0, 24618.19f, 57358.06f},
+        {1, 112725.1f, 86727.02f},
+        {2, 59015.66f, 68823.89f},
+        {3, 33539.99f, 60332.0f},
+        {4, 9847.902f, 52434.63f},
+        {5, 73728.0f, 73728.0f},
+        {6, 94221.05f, 80559.02f},
+        {7, 60235.24f, 69230.41f},
+        {8, 20796.72f, 56084.24f},
+        {9, 10518.73f, 52658.24f},
+        {10, 93722.74f, 80392.91f},
+        {11, 43489.82f, 63648.61f},
+        {12, 117767.3f, 88407.77f},
+        {13, 70699.89f, 72718.63f},
+        {14, 131786.5f, 93080.83f},
+        {15, 72691.66f, 73382.55f},
+        {16, 95747.66f, 81067.89f},
+};
+// clang-format on
+
+TEST_F(HitLightingTest, EachCurveLightsTheFloorAsWorkedOut) {
+    AddLitLight({0, -8, 6});
+    ObjRecord& o = Scene.ObjTable[floor_];
+    for (const LitRow& row : kLit) {
+        SCOPED_TRACE(row.curve);
+        o.Phm = 5, o.Dim = row.curve;
+        RayCalcHitLightsPass1(5, 0);
+        EXPECT_NEAR(HitLight.LightSum[0], row.asAngleTerm, 2e-4f * row.asAngleTerm) << "angle";
+        o.Phm = row.curve, o.Dim = 5;
+        RayCalcHitLightsPass1(5, 0);
+        EXPECT_NEAR(HitLight.LightSum[0], row.asHighlightTerm, 2e-4f * row.asHighlightTerm)
+            << "highlight";
+    }
+}
+
 TEST_F(HitLightingTest, ReachIsStrict) {
     // d² = 16² + 12² = 400 = Falloff: out of reach, in every operation.
     AddLitLight({0, -16, 12});

@@ -9,6 +9,7 @@
 
 #include "AttributeFiles.h"
 #include "EngineGlobals.h"
+#include "ErrorHandler.h"
 #include "ObjectBuilders.h"
 #include "TempFolder.h"
 
@@ -355,6 +356,32 @@ TEST_F(AttributeFilesTest, UnwritableFolderIsSkippedAndReported) {
     auto s = MakeScene(2);
     EXPECT_EQ(SaveObjectAttributes(*s, "scn\\missing\\test"), 0);
     EXPECT_NE(ErrorLog().find("missing\\test.tex cannot be written"), std::string::npos);
+}
+
+std::vector<std::string>& AttributeBoxes() {
+    static std::vector<std::string> texts;
+    return texts;
+}
+
+int RecordAttributeBox(void*, const char* text, const char*, BoxIcon icon) {
+    if (icon == BoxIcon::Error) AttributeBoxes().push_back(text ? text : "");
+    return kBoxOk;
+}
+
+// Editor changes that cannot be saved are said once, with the first file and
+// the reason, where the user sees it.
+TEST_F(AttributeFilesTest, UnsavedAttributeFilesAreSaidOnce) {
+    auto s = MakeScene(2);
+    AttributeBoxes().clear();
+    SetMessageBoxHandler(RecordAttributeBox);
+    EXPECT_EQ(SaveObjectAttributes(*s, "scn\\missing\\test"), 0);
+    SetMessageBoxHandler(nullptr);
+    ASSERT_EQ(AttributeBoxes().size(), 1u);
+    const std::string& text = AttributeBoxes()[0];
+    EXPECT_NE(text.find("The attribute files of scn\\missing\\test could not be saved (31 of 31 "
+                        "failed, first scn\\missing\\test.tex: its folder is missing"),
+              std::string::npos)
+        << text;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "BenchLog.h"
 #include "EngineGlobals.h"
+#include "ErrorHandler.h"
 #include "RunProgress.h"
 #include "TempFolder.h"
 
@@ -193,6 +194,50 @@ TEST_F(BenchLogFileTest, LongRunResultsDescribeExactlyTheTimelineFrames) {
     ASSERT_NE(timelineStart, std::string::npos);
     // Header, 10,000 frames, empty line, end line.
     EXPECT_EQ(CountLines(log.substr(timelineStart)), 1u + 10'000u + 2u);
+}
+
+struct ShownBox {
+    std::string text, caption;
+    BoxIcon icon;
+};
+
+std::vector<ShownBox>& ShownBoxes() {
+    static std::vector<ShownBox> boxes;
+    return boxes;
+}
+
+int RecordShownBox(void*, const char* text, const char* caption, BoxIcon icon) {
+    ShownBoxes().push_back({text ? text : "", caption ? caption : "", icon});
+    return kBoxOk;
+}
+
+// A run whose log cannot be written tells the user which file and why,
+// through the error box (and so standard error), not only error.log.
+TEST_F(BenchLogFileTest, AFailedWriteIsSaidWithTheFileAndTheReason) {
+    const struct {
+        const char* what;
+        const char* folderToMake;
+        const char* reason;
+    } cases[] = {
+        {"no data folder", nullptr, "its folder is missing"},
+        {"a folder in the way", "data/log.llf", "a folder of that name is in the way"},
+    };
+    SetMessageBoxHandler(RecordShownBox);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShownBoxes().clear();
+        if (c.folderToMake) std::filesystem::create_directories(folder_.HostPath(c.folderToMake));
+        EXPECT_FALSE(WriteBenchmarkLog(FixedInputs(kTimeline)));
+        ASSERT_EQ(ShownBoxes().size(), 1u);
+        const ShownBox& box = ShownBoxes()[0];
+        EXPECT_NE(box.text.find("The benchmark log data\\log.llf could not be written: "),
+                  std::string::npos)
+            << box.text;
+        EXPECT_NE(box.text.find(c.reason), std::string::npos) << box.text;
+        EXPECT_EQ(box.caption, "ERROR");
+        EXPECT_EQ(box.icon, BoxIcon::Error);
+    }
+    SetMessageBoxHandler(nullptr);
 }
 
 }  // namespace

@@ -260,3 +260,64 @@ TEST_F(ConfigTest, ValidValuesRaiseNoReport) {
 }
 
 }  // namespace
+
+// config.cfg edited by hand: LF (or CR LF) lines of any length are read line
+// by line with the same keys and column rules as the 32-byte records.
+TEST_F(ConfigTest, HandEditedLinesAreReadLikeRecords) {
+    const struct {
+        const char* name;
+        std::string file;
+        int32_t scrmode, ambient, window, lengthframe;
+        std::string scene;
+    } cases[] = {
+        {"LF lines", "scrmode=0\nambient=20\nwindow=1\nlengthframe=00300\nend\nscrmode=2\n", 0, 20,
+         1, 300, "scn\\demo\\demo.lws"},
+        {"CR LF lines", "; mine\r\nscrmode=2\r\nscene:scn\\cube\\cube.lws\r\nend\r\n", 2, 15, 0,
+         18700, "scn\\cube\\cube.lws"},
+        {"no end, no last LF", "window=1\nscrmode=4", 4, 15, 1, 18700, "scn\\demo\\demo.lws"},
+        {"blank and comment lines", "\n;scrmode=2\n\nscrmode=1\n", 1, 15, 0, 18700,
+         "scn\\demo\\demo.lws"},
+        {"records then appended lines", File({"scrmode=1", "ambient=030"}) + "window=1\n", 1, 30, 1,
+         18700, "scn\\demo\\demo.lws"},
+        {"records with end, lines after", File({"scrmode=2", "end"}) + "scrmode=0\n", 2, 15, 0,
+         18700, "scn\\demo\\demo.lws"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder_.WriteHostFile("config.cfg", c.file);
+        ConfigSettings read;
+        ASSERT_TRUE(ReadConfigFile("config.cfg", read));
+        EXPECT_EQ(read.scrmode, c.scrmode);
+        EXPECT_EQ(read.ambient, c.ambient);
+        EXPECT_EQ(read.window, c.window);
+        EXPECT_EQ(read.lengthframe, c.lengthframe);
+        EXPECT_EQ(read.scene, c.scene);
+        EXPECT_FALSE(folder_.HostExists("error.log"));
+    }
+}
+
+// What cannot be read as a record is said once in error.log; the records
+// around it still count.
+TEST_F(ConfigTest, AnUnreadableRecordGetsOneErrorLogLine) {
+    const struct {
+        const char* name;
+        std::string file;
+        const char* logged;
+    } cases[] = {
+        {"short last record", File({"ambient=030"}) + "volnodes=050",
+         "Config: config.cfg ends in a short record of 12 bytes, not read"},
+        {"line longer than a record", "ambient=030\n;" + std::string(40, '-') + "\nwindow=1\n",
+         "Config: line 2 of config.cfg is longer than 32 characters, read up to column 31"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(folder_.HostPath("error.log"));
+        folder_.WriteHostFile("config.cfg", c.file);
+        ConfigSettings read;
+        ASSERT_TRUE(ReadConfigFile("config.cfg", read));
+        EXPECT_EQ(read.ambient, 30);
+        const std::string log = folder_.ReadHostFile("error.log");
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ(log.find("Config:"), log.rfind("Config:")) << log;
+    }
+}

@@ -14,6 +14,7 @@
 #include "AudioBackend.h"
 #include "CdAudio.h"
 #include "MidiMusic.h"
+#include "ScopedEnvironment.h"
 #include "SoundSystem.h"
 #include "SoundTestSupport.h"
 
@@ -33,6 +34,8 @@ class SdlSound : public ::testing::Test {
         setenv("SDL_AUDIODRIVER", driver_.c_str(), 1);
         SetAudioBackend(nullptr);
     }
+    // The dummy driver, whatever driver the caller's session names.
+    ScopedEnvironment audio_{"SDL_AUDIODRIVER", "dummy"};
     TempFolder folder_;
     std::string driver_;
 };

@@ -160,3 +160,26 @@ TEST_F(WaveLoading, TwoHundredSlotsThenNoSampleId) {
 }
 
 }  // namespace
+
+// A data length that runs past the bytes given: the memory parser refuses it
+// as the file loader does.
+TEST_F(WaveHeaders, AMemoryImageCannotClaimMoreDataThanItHolds) {
+    const struct {
+        const char* what;
+        uint32_t claimed;
+        int accepted;
+    } cases[] = {{"exact", 8, 1}, {"one byte more", 9, 0}, {"4 GiB", 0xFFFFFFF0u, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string data = "data";
+        Put32(data, c.claimed);
+        data += std::string(8, '\x11');
+        // The RIFF size covers the claim, so only the image's end can refuse it.
+        std::string image = Riff(kFmt + data);
+        image.replace(4, 4, std::string("\xFF\xFF\xFF\x7F", 4));
+        WaveHeader h;
+        ErrorCode = 0;
+        EXPECT_EQ(SoundSystem::ParseWaveHeader(image.data(), image.size(), &h), c.accepted);
+        if (!c.accepted) EXPECT_EQ(Detail(), "Wave Format Error 'DATA'");
+    }
+}

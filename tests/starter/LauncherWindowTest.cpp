@@ -2,14 +2,17 @@
 // click that runs a command.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "LauncherTestSupport.h"
 #include "LauncherWindow.h"
 #include "OptionButtons.h"
+#include "ScopedEnvironment.h"
 
 using namespace starter;
 
@@ -47,6 +50,9 @@ std::string QuietWav() {
 class Window : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The window and its tune open on SDL's dummy drivers, whatever
+        // drivers the caller's session names.
+        SDL_Quit();
         starter_test::WriteScenes(folder_, {"demo"}, {"ray"}, {"Demo"}, {""});
         folder_.WriteHostFile("IMAGES/BACK.BMP", SolidBmp(800, 600, 40, 40, 40));
         folder_.WriteHostFile("IMAGES/B1.BMP", SolidBmp(32, 32, 0, 0, 255));
@@ -98,6 +104,9 @@ class Window : public ::testing::Test {
         return std::to_string(w) + "x" + std::to_string(h);
     }
 
+    ScopedEnvironment video_{"SDL_VIDEODRIVER", "dummy"};
+    ScopedEnvironment audio_{"SDL_AUDIODRIVER", "dummy"};
+    ScopedEnvironment nullVideo_{"TESSARION_VIDEO", "null"};
     TempFolder folder_;
     starter_test::BoxRecorder boxes_;
     std::unique_ptr<LauncherState> state_ = std::make_unique<LauncherState>();
