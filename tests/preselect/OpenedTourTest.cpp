@@ -13,23 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "AttributeFiles.h"
-#include "ColorRamps.h"
 #include "Config.h"
-#include "DataPools.h"
-#include "EngineGlobals.h"
 #include "FrameDriver.h"
-#include "MathTables.h"
+#include "FrameHarness.h"
 #include "OpenPreselection.h"
 #include "PathResolver.h"
 #include "RenderBuffers.h"
-#include "SceneReader.h"
 #include "ScreenModes.h"
-#include "TextureTable.h"
-#include "ViewPyramid.h"
-#include "raymappinglight.h"
-#include "raymoveprimitive.h"
-#include "raypreselect.h"
 #include "rayrender.h"
 
 namespace {
@@ -39,29 +29,10 @@ struct TourFrame {
     std::vector<int32_t> objects;
 };
 
-void ResetAll() {
-    FreeColorRamps();
-    FreeTextureTable();
-    FreeRayPoolImages();
-    ClosePools();
-    ResetEngineState();
-    ResetSceneState(Scene);
-    ResetMotionState();
-    ResetPreselectionState();
-    ResetRayTracingState();
-}
-
-TextureSource RayPoolTextures() {
-    TextureSource source;
-    source.count = Pools.RayPoolCount;
-    source.load = [](int32_t entry) { return LoadRayPoolImage(entry); };
-    source.release = [](PictureHeader* picture) { ReleaseRayPoolImage(picture); };
-    return source;
-}
-
-// The run loop's scene set-up, without a display.
+// The demo as the run loop sets it up, at the settings of its configuration
+// with the post-passes that do not touch the render passes switched off.
 FrameGeometry LoadDemo(int32_t gridsize) {
-    ResetAll();
+    framefix::ResetAll();
     ReadConfig();
     ReadSceneConfig();
     Config.gridsize = gridsize;
@@ -69,37 +40,7 @@ FrameGeometry LoadDemo(int32_t gridsize) {
     Config.alias = 0;
     Config.depthoffield = 0;
     const FrameGeometry g = ComputeFrameGeometry(1, Config.screenhalf, 0);
-    const float distance = static_cast<float>(Config.distancefalloff);
-    FrameVars.ViewRange2 = distance * distance;
-    EXPECT_TRUE(AllocRenderBuffers(g.modeWidth, g.bandHeight, g.screenWidth, g.screenHeight));
-    InitMathTables();
-    FillViewTableDefaults(Scene.ViewRangeTable, Scene.FocusTable, FrameVars.ViewRange2);
-    const SceneLoadReport report = LoadLwsScene();
-    EXPECT_TRUE(report.Opened);
-    LoadObjectAttributes(report);
-    AttributeFiles.SaveAllowed = false;
-    for (int32_t o = 0; o < Scene.ObjCount; ++o) {
-        if (Config.showvolsphere != 0 && Scene.ObjTable[o].Kind == KindSphere) {
-            Scene.ObjTable[o].VolSphereFlag = 1;
-        }
-        Scene.ObjVisible[o] = 1;
-        UpdateObjectDerived(o);
-    }
-    CalcTextureAdd();
-    for (int32_t o = 0; o < Scene.ObjCount; ++o) {
-        ObjRecord& obj = Scene.ObjTable[o];
-        obj.ViewRayFlag = obj.Gen & 1;
-        obj.ShaRayFlag = (obj.Gen >> 1) & 1;
-    }
-    for (int32_t l = 0; l < Scene.LightCount; ++l) {
-        LightRecord& light = Scene.LightTable[l];
-        const float scale = static_cast<float>(Scene.LightCount);
-        light.ColorR *= scale, light.ColorG *= scale, light.ColorB *= scale;
-    }
-    OpenRayPool();
-    SetupTextureTable(0, RayPoolTextures());
-    SetupColorRamps();
-    SetupViewPyramid(static_cast<float>(Config.zoomfaktor) * 0.01f);
+    EXPECT_TRUE(framefix::SetUpScene(g.renderWidth, g.renderHeight, true));
     return g;
 }
 
@@ -112,12 +53,7 @@ std::vector<TourFrame> RunTour(int32_t first, int32_t last, int32_t step, int32_
     for (int32_t f = first; f <= last; f += step) {
         TourFrame t;
         t.pixels.assign(static_cast<size_t>(w * h), 0);
-        FrameRequest r;
-        r.renderWidth = w;
-        r.renderHeight = h;
-        r.frameIndex = f;
-        r.framePosition = static_cast<float>(f);
-        r.target = {t.pixels.data(), w, w, h};
+        const FrameRequest r = framefix::RequestFor(f, t.pixels, w, h);
         EXPECT_TRUE(RenderFrame(r));
         t.objects.resize(t.pixels.size());
         for (size_t i = 0; i < t.pixels.size(); ++i) {
@@ -186,7 +122,7 @@ TEST(OpenedTour, CountsThePixelsTheRealPreselectionChanges) {
     }
     std::printf("grid %d parts %u: %lld pixels differ over %zu frames\n", gridsize, parts,
                 static_cast<long long>(total), real.size());
-    ResetAll();
+    framefix::ResetAll();
     tnfs::SetWorkingFolder(previous);
 }
 
