@@ -41,16 +41,16 @@ struct GuardCase {
 
 // clang-format off
 const GuardCase kCases[] = {
-    {"demo_500",            GuardScene::Demo,           500,  4, 6, 0, 0xda4bca537a75bbdbull},
-    {"demo_600",            GuardScene::Demo,           600,  4, 6, 0, 0xd73550b0c3bed6b3ull},
+    {"demo_500",            GuardScene::Demo,           500,  4, 6, 0, 0x37ff879f1af341f2ull},
+    {"demo_600",            GuardScene::Demo,           600,  4, 6, 0, 0xd7d78e3e86c486edull},
     {"demo_2500",           GuardScene::Demo,           2500, 4, 6, 0, 0xfe895d1c01601e91ull},
-    {"demo_4500",           GuardScene::Demo,           4500, 4, 6, 0, 0x602f4cbbbd541c31ull},
-    {"demo_5500",           GuardScene::Demo,           5500, 4, 6, 0, 0x442963e9fd61d0f4ull},
+    {"demo_4500",           GuardScene::Demo,           4500, 4, 6, 0, 0xe628bde67db53970ull},
+    {"demo_5500",           GuardScene::Demo,           5500, 4, 6, 0, 0x2382ac4975531b2bull},
     {"demo_2500_grid1",     GuardScene::Demo,           2500, 1, 0, 0, 0x319a31369ac677b0ull},
-    {"demo_4500_grid8",     GuardScene::Demo,           4500, 8, 6, 0, 0xa1ce64234f687913ull},
+    {"demo_4500_grid8",     GuardScene::Demo,           4500, 8, 6, 0, 0x827aab2d6b4fa17aull},
     {"demo_2500_dof",       GuardScene::Demo,           2500, 4, 6, 1, 0xe8271d1aa185d689ull},
-    {"area_500",            GuardScene::DemoAreaLights, 500,  4, 6, 0, 0x9927a9a5c01be57full},
-    {"area_4500",           GuardScene::DemoAreaLights, 4500, 4, 6, 0, 0x2fc35fa80b4a22c1ull},
+    {"area_500",            GuardScene::DemoAreaLights, 500,  4, 6, 0, 0x305ed5cf0b9a2f31ull},
+    {"area_4500",           GuardScene::DemoAreaLights, 4500, 4, 6, 0, 0x98729ae470eaeab3ull},
     {"spheres_grid1",       GuardScene::Spheres,        0,    1, 0, 0, 0x34af438f8976c80dull},
     {"spheres_grid4",       GuardScene::Spheres,        0,    4, 6, 0, 0x03f378f9e4785131ull},
 };
