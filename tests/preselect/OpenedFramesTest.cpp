@@ -14,6 +14,7 @@
 #include "Config.h"
 #include "FrameFixture.h"
 #include "OpenPreselection.h"
+#include "PpmFile.h"
 #include "SceneFixtures.h"
 
 namespace {
@@ -172,16 +173,7 @@ class OpenedFrames : public tracefix::FrameTest {
             const Frame& f = side == 0 ? real : opened;
             const std::string path =
                 std::string(folder) + "/" + name + (side == 0 ? "-real" : "-open") + ".ppm";
-            FILE* out = std::fopen(path.c_str(), "wb");
-            if (out == nullptr) return;
-            std::fprintf(out, "P6\n%d %d\n255\n", kWidth, kHeight);
-            for (uint32_t p : f) {
-                const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
-                                              static_cast<unsigned char>(p >> 8),
-                                              static_cast<unsigned char>(p)};
-                std::fwrite(rgb, 1, 3, out);
-            }
-            std::fclose(out);
+            if (!test::WritePpm(path, f, kWidth, kHeight)) return;
         }
     }
 };

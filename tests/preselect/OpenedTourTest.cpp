@@ -17,6 +17,7 @@
 #include "FrameDriver.h"
 #include "FrameHarness.h"
 #include "OpenPreselection.h"
+#include "PpmFile.h"
 #include "PathResolver.h"
 #include "RenderBuffers.h"
 #include "ScreenModes.h"
@@ -97,16 +98,7 @@ TEST(OpenedTour, CountsThePixelsTheRealPreselectionChanges) {
             for (int side = 0; side < 2; ++side) {
                 const std::string path = std::string(dump) + "/tour-" + std::to_string(frame) +
                                          (side == 0 ? "-real.ppm" : "-open.ppm");
-                FILE* out = std::fopen(path.c_str(), "wb");
-                if (out == nullptr) continue;
-                std::fprintf(out, "P6\n%d %d\n255\n", w, h);
-                for (uint32_t p : (side == 0 ? real : opened)[k].pixels) {
-                    const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
-                                                  static_cast<unsigned char>(p >> 8),
-                                                  static_cast<unsigned char>(p)};
-                    std::fwrite(rgb, 1, 3, out);
-                }
-                std::fclose(out);
+                test::WritePpm(path, (side == 0 ? real : opened)[k].pixels, w, h);
             }
         }
         std::string objects;

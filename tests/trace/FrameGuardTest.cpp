@@ -18,6 +18,7 @@
 
 #include "FrameHarness.h"
 #include "PathResolver.h"
+#include "PpmFile.h"
 #include "SceneFixtures.h"
 #include "TempFolder.h"
 
@@ -91,19 +92,6 @@ uint64_t Fnv1a(const std::vector<uint32_t>& pixels) {
     return h;
 }
 
-void WritePpm(const std::string& path, const std::vector<uint32_t>& pixels) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return;
-    std::fprintf(f, "P6 %d %d 255\n", kWidth, kHeight);
-    for (uint32_t p : pixels) {
-        const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
-                                      static_cast<unsigned char>(p >> 8),
-                                      static_cast<unsigned char>(p)};
-        std::fwrite(rgb, 1, 3, f);
-    }
-    std::fclose(f);
-}
-
 bool Recording() {
     const char* v = std::getenv("TESSARION_RECORD_FRAME_GUARD");
     return v != nullptr && v[0] != '\0' && v[0] != '0';
@@ -159,7 +147,7 @@ TEST_P(FrameGuardTest, RendersTheRecordedPicture) {
     ASSERT_TRUE(RenderFrame(framefix::RequestFor(c.frame, pixels, kWidth, kHeight)));
     const uint64_t checksum = Fnv1a(pixels);
     if (const char* folder = std::getenv("TESSARION_GUARD_FRAMES"))
-        WritePpm(std::string(folder) + "/" + c.name + ".ppm", pixels);
+        test::WritePpm(std::string(folder) + "/" + c.name + ".ppm", pixels, kWidth, kHeight);
     if (Recording()) {
         std::printf("    {\"%s\", ..., 0x%016llxull},\n", c.name,
                     static_cast<unsigned long long>(checksum));
