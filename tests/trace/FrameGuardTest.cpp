@@ -13,9 +13,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "DemoFiles.h"
+#include "DemoScene.h"
 #include "FrameHarness.h"
 #include "PathResolver.h"
 #include "PpmFile.h"
@@ -42,16 +46,16 @@ struct GuardCase {
 
 // clang-format off
 const GuardCase kCases[] = {
-    {"demo_500",            GuardScene::Demo,           500,  4, 6, 0, 0x37ff879f1af341f2ull},
-    {"demo_600",            GuardScene::Demo,           600,  4, 6, 0, 0xd7d78e3e86c486edull},
+    {"demo_500",            GuardScene::Demo,           500,  4, 6, 0, 0xd74da47e2fa1c9cdull},
+    {"demo_600",            GuardScene::Demo,           600,  4, 6, 0, 0x048d16c68a6c21d1ull},
     {"demo_2500",           GuardScene::Demo,           2500, 4, 6, 0, 0xfe895d1c01601e91ull},
-    {"demo_4500",           GuardScene::Demo,           4500, 4, 6, 0, 0xe628bde67db53970ull},
-    {"demo_5500",           GuardScene::Demo,           5500, 4, 6, 0, 0x2382ac4975531b2bull},
+    {"demo_4500",           GuardScene::Demo,           4500, 4, 6, 0, 0x65462738e09f9869ull},
+    {"demo_5500",           GuardScene::Demo,           5500, 4, 6, 0, 0x6aec3abc5c628dc1ull},
     {"demo_2500_grid1",     GuardScene::Demo,           2500, 1, 0, 0, 0x319a31369ac677b0ull},
-    {"demo_4500_grid8",     GuardScene::Demo,           4500, 8, 6, 0, 0x827aab2d6b4fa17aull},
+    {"demo_4500_grid8",     GuardScene::Demo,           4500, 8, 6, 0, 0xa99355fd34dcb8d3ull},
     {"demo_2500_dof",       GuardScene::Demo,           2500, 4, 6, 1, 0xe8271d1aa185d689ull},
-    {"area_500",            GuardScene::DemoAreaLights, 500,  4, 6, 0, 0x305ed5cf0b9a2f31ull},
-    {"area_4500",           GuardScene::DemoAreaLights, 4500, 4, 6, 0, 0x98729ae470eaeab3ull},
+    {"area_500",            GuardScene::DemoAreaLights, 500,  4, 6, 0, 0x361c1a52e673e872ull},
+    {"area_4500",           GuardScene::DemoAreaLights, 4500, 4, 6, 0, 0xb92aaad4c3e21699ull},
     {"spheres_grid1",       GuardScene::Spheres,        0,    1, 0, 0, 0x34af438f8976c80dull},
     {"spheres_grid4",       GuardScene::Spheres,        0,    4, 6, 0, 0x03f378f9e4785131ull},
 };
@@ -99,14 +103,8 @@ bool Recording() {
 
 class FrameGuardTest : public ::testing::TestWithParam<GuardCase> {
   protected:
-    void SetUp() override {
-        framefix::ResetAll();
-        previousFolder_ = tnfs::WorkingFolder();
-    }
-    void TearDown() override {
-        framefix::ResetAll();
-        tnfs::SetWorkingFolder(previousFolder_);
-    }
+    void SetUp() override { framefix::ResetAll(); }
+    void TearDown() override { framefix::ResetAll(); }
 
     // Settings as the launcher writes them, then the case's own.
     static void ApplySettings(const GuardCase& c) {
@@ -121,20 +119,37 @@ class FrameGuardTest : public ::testing::TestWithParam<GuardCase> {
     }
 
     bool LoadScene(const GuardCase& c) {
+        folder_ = std::make_unique<TempFolder>();
         if (c.scene == GuardScene::Spheres) {
-            folder_ = std::make_unique<TempFolder>();
             folder_->WriteHostFile("scn/guard/guard.lws", SpheresScene());
             Config.scene = "scn\\guard\\guard.lws";
         } else {
-            tnfs::SetWorkingFolder(TESSARION_RUN_DIR);
-            Config.scene = "scn\\demo\\demo.lws";
+            if (!WriteDemo()) return false;
+            Config.scene = scenegen::kDemoScenePath;
             ReadSceneConfig();
         }
         ApplySettings(c);
         return framefix::SetUpScene(kWidth, kHeight, c.scene != GuardScene::Spheres);
     }
 
-    std::string previousFolder_;
+    // The demo as the generator makes it, with its texture pool from the
+    // working folder: the attribute files there belong to the user (the
+    // engine and its editor rewrite them), so they are not the reference.
+    bool WriteDemo() const {
+        const scenegen::Scene scene = scenegen::BuildDemoScene();
+        std::string error;
+        if (!scenegen::WriteFiles(scenegen::DemoSceneFiles(scene), error) ||
+            !scenegen::WriteFiles(scenegen::DemoAttributeFiles(scene), error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        std::error_code failed;
+        std::filesystem::create_directories(folder_->HostPath("data"), failed);
+        std::filesystem::copy_file(std::string(TESSARION_RUN_DIR) + "/data/ray.dat",
+                                   folder_->HostPath("data/ray.dat"), failed);
+        return !failed;
+    }
+
     std::unique_ptr<TempFolder> folder_;
 };
 
