@@ -6,6 +6,7 @@
 #include "Config.h"
 #include "EngineGlobals.h"
 #include "FrameStages.h"
+#include "PreselectGeometry.h"
 #include "checkviewplane.h"
 #include "raymappinglight.h"
 #include "raypreselect.h"
@@ -40,6 +41,18 @@ void Hook(int32_t order, FrameContext& ctx) {
         OpenMirrorLists(ctx.width, ctx.height);
     }
     if (order == kAfterLights && (gParts & OpenLights) != 0) OpenLightLists(ctx.width, ctx.height);
+}
+
+// A face the camera sees from behind is not drawn: an axis plane unless
+// two-sided, and a triangle, diagonal piece or quad turned away.
+bool FacesCamera(const ObjRecord& o) {
+    const preselect::Camera c = preselect::CurrentCamera();
+    const int32_t base = BaseKind[preselect::KindIndex(o.Kind)];
+    if (base == 2 || base == 3 || base == 4)
+        return o.TwoSided != 0 || !preselect::CameraBehindPlane(o, c);
+    if (base != 15) return true;
+    return (o.PosX - c.x) * o.NormalX + (c.y + o.PosY) * o.NormalY + (o.PosZ - c.z) * o.NormalZ <=
+           0.0f;
 }
 
 // May the object cast a shadow of the light, before any view or reach test.
@@ -113,7 +126,7 @@ void OpenObjectLists(int32_t frameIndex, int32_t width, int32_t height) {
         ViewPlane.ObjColumnSpan[i] = {0, width};
         ViewPlane.ObjRowSpanValid[i] = ViewPlane.ObjColumnSpanValid[i] = 1;
         p.ColumnChunkBits[i] = 0;
-        if (!Drawable(Scene.ObjTable[i])) continue;
+        if (!Drawable(Scene.ObjTable[i]) || !FacesCamera(Scene.ObjTable[i])) continue;
         p.ColumnChunkBits[i] = 0xFFFFu;
         p.VisObjList[p.VisObjCount++] = i;
         p.TopVisObjList[p.TopVisObjCount++] = i;
@@ -131,8 +144,11 @@ void OpenMirrorLists(int32_t width, int32_t height) {
         const int32_t m = p.VisObjList[k];
         if (Scene.ObjTable[m].Reflect == 0) continue;
         p.MirrObjCount[m] = 0;
-        for (int32_t n = 0; n < p.RangeObjCount; ++n) {
-            const int32_t o = p.RangeObjList[n];
+        const ObjRecord& mirror = Scene.ObjTable[m];
+        const bool through = mirror.MirrKind >= 1 && mirror.MirrKind <= 10;
+        const int32_t count = through ? p.VisObjCount : p.RangeObjCount;
+        for (int32_t n = 0; n < count; ++n) {
+            const int32_t o = through ? p.VisObjList[n] : p.RangeObjList[n];
             if (o != m && Drawable(Scene.ObjTable[o])) p.MirrObjList[m][p.MirrObjCount[m]++] = o;
         }
         std::memset(RenderPass.MirrPairFlags[m], 0, static_cast<size_t>(ObjectCount()));
