@@ -24,6 +24,31 @@ constexpr int32_t kAfterLights = 5;
 
 uint32_t gParts = 0;
 
+// The boxes the render passes grew round the reflected hits of objects the
+// real preselection did not find visible. Only visible objects get a fresh
+// box each frame, so these carry over from earlier frames; opening the
+// visible list must not reset them, or the frames differ by the passes'
+// grid refinement rather than by what the preselection drops.
+struct CarriedBoxes {
+    bool visible[MaxObjects];
+    MirrSeenRect box[MaxObjects];
+};
+CarriedBoxes gCarried;
+
+void KeepCarriedBoxes() {
+    std::memset(gCarried.visible, 0, sizeof gCarried.visible);
+    for (int32_t n = 0; n < Preselect.VisObjCount; ++n) {
+        gCarried.visible[Preselect.VisObjList[n]] = true;
+    }
+    std::memcpy(gCarried.box, RenderPass.MirrSeenBox, sizeof gCarried.box);
+}
+
+void RestoreCarriedBoxes() {
+    for (int32_t i = 0; i < std::clamp(Scene.ObjCount, 0, MaxObjects); ++i) {
+        if (!gCarried.visible[i]) RenderPass.MirrSeenBox[i] = gCarried.box[i];
+    }
+}
+
 int32_t ObjectCount() {
     return std::clamp(Scene.ObjCount, 0, MaxObjects);
 }
@@ -35,11 +60,13 @@ bool Drawable(const ObjRecord& o) {
 
 void Hook(int32_t order, FrameContext& ctx) {
     if (order == kAfterVisibility && (gParts & OpenObjects) != 0) {
+        KeepCarriedBoxes();
         OpenObjectLists(ctx.request.frameIndex, ctx.width, ctx.height);
     }
     if (order == kAfterMirrors && (gParts & OpenMirrors) != 0) {
         OpenMirrorLists(ctx.width, ctx.height);
     }
+    if (order == kAfterMirrors && (gParts & OpenObjects) != 0) RestoreCarriedBoxes();
     if (order == kAfterLights && (gParts & OpenLights) != 0) OpenLightLists(ctx.width, ctx.height);
 }
 

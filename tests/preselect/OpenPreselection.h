@@ -14,7 +14,12 @@
 //   a shadow (the shading itself would light a face from behind);
 // - faces of one mesh never shadow each other, and nothing behind a
 //   polygon's plane shadows its face;
-// - configuration switches (reflection, shadows) keep their meaning.
+// - configuration switches (reflection, shadows) keep their meaning;
+// - a face the camera sees from behind (an axis plane not two-sided, a
+//   triangle, diagonal piece or quad turned away) is not visible, so it is
+//   drawn neither directly nor behind a see-through face;
+// - the mirror-seen boxes of objects the real selection did not find
+//   visible keep what earlier frames grew (see OpenPreselection.cpp).
 
 #include <cstdint>
 
