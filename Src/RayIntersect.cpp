@@ -391,8 +391,11 @@ bool Excluded(const ObjRecord& obj, int32_t n, const Candidate& c) {
 // The kind's test against one candidate, with its extra tests, for a hit
 // nearer than `limit`. kMirror: a reflected ray (terms from the origin,
 // one-sided planes); otherwise a primary ray from the camera.
+// Inlined into the candidate loops: most candidates are rejected within a few
+// instructions, less than a call's register saves would cost.
 template <bool kMirror>
-bool TestCandidate(int32_t n, const Origin& o, float limit, Candidate& c) {
+[[gnu::always_inline]] inline bool TestCandidate(int32_t n, const Origin& o, float limit,
+                                                 Candidate& c) {
     const ObjRecord& obj = Scene.ObjTable[n];
     const float* d = RayVars.RayDir;
     const float* s = RayVars.RaySlopes;
