@@ -238,6 +238,7 @@ bool InsideTriangle(const ObjRecord& o, OccluderPoint& q) {
     if (!ProjectedOffsets(o, q, fp, fq)) return false;
     const TriangleCoords c = FirstTriangleCoords(o.PolyEdge, fp, fq);
     q.bu = c.u, q.bv = c.v;
+    q.corner = 1;
     return InsideTriangleCoords(c);
 }
 
@@ -275,25 +276,39 @@ template <TestKind kind, typename Filter, typename Mark>
 void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count, const int32_t* list,
                 int32_t& code, ShadowFilter& filter, Filter&& accept, Mark&& mark) {
     const LightObjRelTerms* rel = Preselect.LightObjRel[light];
+    // Every test that accepts a candidate has set the point's fields its
+    // occluder handling reads, so one point serves the whole walk.
+    OccluderPoint q;
     for (int32_t p = 0; p < count; ++p) {
         const int32_t c = list[p];
         if (static_cast<uint32_t>(c) >= static_cast<uint32_t>(MaxObjects) || !accept(c)) continue;
         const ObjRecord& o = Scene.ObjTable[c];
         // The node tests form the light-relative terms from the node, and only
         // those their kind needs; the point tests read light selection's.
-        const float rx = ray.ox - o.PosX, ry = ray.oy + o.PosY, rz = ray.oz - o.PosZ;
-        auto polygonTerm = [&] {
-            return kind.nodeTest ? o.PolyNormX * rx + o.PolyNormY * ry + o.PolyNormZ * rz
-                                 : rel[c].Rx;
+        auto relative = [&](float& rx, float& ry, float& rz) {
+            rx = ray.ox - o.PosX, ry = ray.oy + o.PosY, rz = ray.oz - o.PosZ;
         };
-        OccluderPoint q;
+        auto polygonTerm = [&] {
+            if constexpr (kind.nodeTest) {
+                float rx, ry, rz;
+                relative(rx, ry, rz);
+                return o.PolyNormX * rx + o.PolyNormY * ry + o.PolyNormZ * rz;
+            } else {
+                return rel[c].Rx;
+            }
+        };
         bool hit = false;
         bool mask = false;
         switch (o.Kind) {
             case KindSphere: {
                 float s = 0.0f;
-                hit = kind.nodeTest ? SphereOccludes(ray, o, rx, ry, rz, s)
-                                    : SphereOccludes(ray, o, rel[c].Rx, rel[c].Ry, rel[c].Rz, s);
+                if constexpr (kind.nodeTest) {
+                    float rx, ry, rz;
+                    relative(rx, ry, rz);
+                    hit = SphereOccludes(ray, o, rx, ry, rz, s);
+                } else {
+                    hit = SphereOccludes(ray, o, rel[c].Rx, rel[c].Ry, rel[c].Rz, s);
+                }
                 if (hit && o.ExcludeMode != 0) hit = !CutAway(c, o, ray, PointAlong(ray, s));
                 break;
             }
