@@ -279,6 +279,10 @@ void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count, const int32_
     // Every test that accepts a candidate has set the point's fields its
     // occluder handling reads, so one point serves the whole walk.
     OccluderPoint q;
+    // Only an occluder changes the filter, so the walk looks for a dark one
+    // after each occluder; a caller's filter that is dark from the start
+    // ends the walk after the first candidate tested.
+    const bool darkFromStart = filter.R == 0.0f && filter.G == 0.0f && filter.B == 0.0f;
     for (int32_t p = 0; p < count; ++p) {
         const int32_t c = list[p];
         if (static_cast<uint32_t>(c) >= static_cast<uint32_t>(MaxObjects) || !accept(c)) continue;
@@ -388,7 +392,9 @@ void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count, const int32_
                 mark(c);
             }
         }
-        if (filter.R == 0.0f && filter.G == 0.0f && filter.B == 0.0f) return;
+        if ((hit || darkFromStart) && filter.R == 0.0f && filter.G == 0.0f && filter.B == 0.0f) {
+            return;
+        }
     }
 }
 
