@@ -437,65 +437,48 @@ template <bool kMirror>
     const ObjRecord& obj = Scene.ObjTable[n];
     const float* d = RayVars.RayDir;
     const float* s = RayVars.RaySlopes;
-    const int32_t kind = obj.Kind;
-    bool hit = false;
-    switch (kind) {
+    // A hit counts when it is nearer than the limit and passes the kind's
+    // extra tests, in this order.
+    auto near = [&](bool hit) { return hit && c.d2 < limit; };
+    switch (obj.Kind) {
         case KindSphere:
-            hit = TestSphere(obj, n, kMirror ? SphereFrom(obj, o) : PreparedSphere(obj), d, o, c);
-            break;
+            return near(TestSphere(obj, n, kMirror ? SphereFrom(obj, o) : PreparedSphere(obj), d, o,
+                                   c)) &&
+                   !Excluded(obj, n, c);
         case KindEllipsoid:
-            hit = TestEllipsoid(obj, n, kMirror ? EllipsoidFrom(obj, o) : PreparedEllipsoid(obj), d,
-                                o, c);
-            break;
+            return near(TestEllipsoid(obj, n,
+                                      kMirror ? EllipsoidFrom(obj, o) : PreparedEllipsoid(obj), d,
+                                      o, c)) &&
+                   !Excluded(obj, n, c);
         case KindCylinderZ:
         case KindCylinderY:
         case KindCylinderX:
-            hit = TestCylinder<kMirror>(obj, d, o, c);
-            break;
+            return near(TestCylinder<kMirror>(obj, d, o, c)) && !Excluded(obj, n, c);
         case KindPlaneY:
+            return near(TestPlaneAs<KindPlaneY, kMirror>(obj, d, s, o, c)) &&
+                   (obj.ViewRayFlag == 0 || PlaneTexelSolid(obj, KindPlaneY, c)) &&
+                   !Excluded(obj, n, c);
         case KindDiscY:
-            hit = TestPlaneAs<KindPlaneY, kMirror>(obj, d, s, o, c);
-            break;
+            return near(TestPlaneAs<KindPlaneY, kMirror>(obj, d, s, o, c)) && DiscKeeps(obj, c) &&
+                   !Excluded(obj, n, c);
         case KindPlaneX:
+            return near(TestPlaneAs<KindPlaneX, kMirror>(obj, d, s, o, c)) &&
+                   (obj.ViewRayFlag == 0 || PlaneTexelSolid(obj, KindPlaneX, c));
         case KindDiscX:
-            hit = TestPlaneAs<KindPlaneX, kMirror>(obj, d, s, o, c);
-            break;
+            return near(TestPlaneAs<KindPlaneX, kMirror>(obj, d, s, o, c)) && DiscKeeps(obj, c);
         case KindPlaneZ:
+            return near(TestPlaneAs<KindPlaneZ, kMirror>(obj, d, s, o, c)) &&
+                   (obj.ViewRayFlag == 0 || PlaneTexelSolid(obj, KindPlaneZ, c));
         case KindDiscZ:
-            hit = TestPlaneAs<KindPlaneZ, kMirror>(obj, d, s, o, c);
-            break;
+            return near(TestPlaneAs<KindPlaneZ, kMirror>(obj, d, s, o, c)) && DiscKeeps(obj, c);
         case KindTriangle:
+            return near(TestPolygon<kMirror>(obj, d, o, c));
         case KindDiagonal:
-            hit = TestPolygon<kMirror>(obj, d, o, c);
-            break;
+            return near(TestPolygon<kMirror>(obj, d, o, c)) && !Excluded(obj, n, c);
         case KindQuad:
-            hit = TestQuad<kMirror>(obj, d, o, c);
-            break;
+            return near(TestQuad<kMirror>(obj, d, o, c));
         default:
             return false;  // anchors, 8, 9 and 11 are never met by a view ray
-    }
-    if (!hit || !(c.d2 < limit)) return false;
-    switch (kind) {
-        case KindSphere:
-        case KindEllipsoid:
-        case KindCylinderZ:
-        case KindCylinderY:
-        case KindCylinderX:
-            return !Excluded(obj, n, c);
-        case KindPlaneX:
-        case KindPlaneZ:
-            return obj.ViewRayFlag == 0 || PlaneTexelSolid(obj, kind, c);
-        case KindDiscY:
-            return DiscKeeps(obj, c) && !Excluded(obj, n, c);
-        case KindDiscX:
-        case KindDiscZ:
-            return DiscKeeps(obj, c);
-        case KindPlaneY:
-            return (obj.ViewRayFlag == 0 || PlaneTexelSolid(obj, kind, c)) && !Excluded(obj, n, c);
-        case KindDiagonal:
-            return !Excluded(obj, n, c);
-        default:
-            return true;
     }
 }
 
