@@ -316,14 +316,15 @@ template <int32_t kBase, bool kMirror>
 
 // A see-through texel (0) of an axis plane with the view-ray flag is a hole;
 // u and v as the plane's texture mapping takes them.
-bool PlaneTexelSolid(const ObjRecord& obj, int32_t base, const Candidate& c) {
-    if (base == KindPlaneY) {
+template <int32_t kBase>
+[[gnu::always_inline]] inline bool PlaneTexelSolid(const ObjRecord& obj, const Candidate& c) {
+    if constexpr (kBase == KindPlaneY) {
         const int32_t u = RoundToInt((c.x - obj.TexAddU) * obj.TexScaleFixedX);
         const int32_t v = RoundToInt((c.z - obj.TexAddV) * obj.TexScaleFixedZ);
         return TextureTexelFixed(obj.Tex, u, v) != 0;
     }
-    const float along = base == KindPlaneX ? c.z : c.x;
-    const float scale = base == KindPlaneX ? obj.TexScaleFixedZ : obj.TexScaleFixedX;
+    const float along = kBase == KindPlaneX ? c.z : c.x;
+    const float scale = kBase == KindPlaneX ? obj.TexScaleFixedZ : obj.TexScaleFixedX;
     const int32_t u = RoundToInt((along - obj.TexAddU) * scale);
     const int32_t v = RoundToInt((c.y - obj.TexAddV) * obj.TexScaleFixedY);
     return TextureTexelFixed(obj.Tex, u, v) != 0;
@@ -456,19 +457,19 @@ template <bool kMirror>
             return near(TestCylinder<kMirror>(obj, d, o, c)) && !Excluded(obj, n, c);
         case KindPlaneY:
             return near(TestPlaneAs<KindPlaneY, kMirror>(obj, d, s, o, c)) &&
-                   (obj.ViewRayFlag == 0 || PlaneTexelSolid(obj, KindPlaneY, c)) &&
+                   (obj.ViewRayFlag == 0 || PlaneTexelSolid<KindPlaneY>(obj, c)) &&
                    !Excluded(obj, n, c);
         case KindDiscY:
             return near(TestPlaneAs<KindPlaneY, kMirror>(obj, d, s, o, c)) && DiscKeeps(obj, c) &&
                    !Excluded(obj, n, c);
         case KindPlaneX:
             return near(TestPlaneAs<KindPlaneX, kMirror>(obj, d, s, o, c)) &&
-                   (obj.ViewRayFlag == 0 || PlaneTexelSolid(obj, KindPlaneX, c));
+                   (obj.ViewRayFlag == 0 || PlaneTexelSolid<KindPlaneX>(obj, c));
         case KindDiscX:
             return near(TestPlaneAs<KindPlaneX, kMirror>(obj, d, s, o, c)) && DiscKeeps(obj, c);
         case KindPlaneZ:
             return near(TestPlaneAs<KindPlaneZ, kMirror>(obj, d, s, o, c)) &&
-                   (obj.ViewRayFlag == 0 || PlaneTexelSolid(obj, KindPlaneZ, c));
+                   (obj.ViewRayFlag == 0 || PlaneTexelSolid<KindPlaneZ>(obj, c));
         case KindDiscZ:
             return near(TestPlaneAs<KindPlaneZ, kMirror>(obj, d, s, o, c)) && DiscKeeps(obj, c);
         case KindTriangle:
