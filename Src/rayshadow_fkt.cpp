@@ -258,6 +258,33 @@ bool InsideQuad(const ObjRecord& o, OccluderPoint& q) {
     return true;
 }
 
+// The light-relative terms of an object of light kind group kGroup (the
+// LightKindGroup of its kind) from the origin (ox, oy, oz). The node tests
+// form them inline for each node; CalcLightObjRel picks the group.
+template <int32_t kGroup>
+[[gnu::always_inline]] inline LightObjRelTerms RelTermsOf(const ObjRecord& o, float ox, float oy,
+                                                          float oz) {
+    const float rx = ox - o.PosX, ry = oy + o.PosY, rz = oz - o.PosZ;
+    LightObjRelTerms t{rx, ry, rz, rx * rx, ry * ry, rz * rz};
+    if constexpr (kGroup == 5) {
+        t.Sx = o.Radius2 - t.Sx;
+        t.Sy = o.Radius2 - t.Sy;
+        t.Sz = o.Radius2 - t.Sz;
+    } else if constexpr (kGroup == 10) {
+        const float ax = o.AxisScaleX, ay = o.AxisScaleY, az = o.AxisScaleZ;
+        const float x2 = rx * rx, y2 = ry * ry, z2 = rz * rz;
+        t.Rx = rx * ax;
+        t.Ry = ry * ay;
+        t.Rz = rz * az;
+        t.Sx = (o.Radius2 - ay * y2 - az * z2) * ax;
+        t.Sy = (o.Radius2 - ax * x2 - az * z2) * ay;
+        t.Sz = (o.Radius2 - ax * x2 - ay * y2) * az;
+    } else if constexpr (kGroup == 15) {
+        t.Rx = o.PolyNormX * rx + o.PolyNormY * ry + o.PolyNormZ * rz;
+    }
+    return t;
+}
+
 // Per-test differences: which light-relative terms, which candidates, what
 // marks an occluder leaves, and which kinds let light through a mask.
 struct TestKind {
@@ -347,7 +374,7 @@ void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count, const int32_
             case KindCylinderY:
             case KindCylinderX: {
                 const LightObjRelTerms t =
-                    kind.nodeTest ? CalcLightObjRel(o, ray.ox, ray.oy, ray.oz) : rel[c];
+                    kind.nodeTest ? RelTermsOf<5>(o, ray.ox, ray.oy, ray.oz) : rel[c];
                 if (o.Kind == KindCylinderZ) {
                     hit = CylinderOccludes(ray, o, ray.dx, ray.dy, t.Rx, t.Ry, t.Sx, t.Sy, q);
                 } else if (o.Kind == KindCylinderY) {
@@ -361,7 +388,7 @@ void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count, const int32_
             case KindEllipsoid: {
                 float s = 0.0f;
                 hit = EllipsoidOccludes(
-                    ray, o, kind.nodeTest ? CalcLightObjRel(o, ray.ox, ray.oy, ray.oz) : rel[c], s);
+                    ray, o, kind.nodeTest ? RelTermsOf<10>(o, ray.ox, ray.oy, ray.oz) : rel[c], s);
                 if (hit && o.ExcludeMode != 0) hit = !CutAway(c, o, ray, PointAlong(ray, s));
                 break;
             }
@@ -436,33 +463,17 @@ int32_t PlaneTexel(float coordinate, float add, float scale) {
 }  // namespace
 
 LightObjRelTerms CalcLightObjRel(const ObjRecord& o, float ox, float oy, float oz) {
-    const float rx = ox - o.PosX, ry = oy + o.PosY, rz = oz - o.PosZ;
-    LightObjRelTerms t{rx, ry, rz, rx * rx, ry * ry, rz * rz};
     const int32_t kind = o.Kind >= 0 && o.Kind < ObjKindCount ? o.Kind : 0;
     switch (LightKindGroup[kind]) {
         case 5:
-            t.Sx = o.Radius2 - t.Sx;
-            t.Sy = o.Radius2 - t.Sy;
-            t.Sz = o.Radius2 - t.Sz;
-            break;
-        case 10: {
-            const float ax = o.AxisScaleX, ay = o.AxisScaleY, az = o.AxisScaleZ;
-            const float x2 = rx * rx, y2 = ry * ry, z2 = rz * rz;
-            t.Rx = rx * ax;
-            t.Ry = ry * ay;
-            t.Rz = rz * az;
-            t.Sx = (o.Radius2 - ay * y2 - az * z2) * ax;
-            t.Sy = (o.Radius2 - ax * x2 - az * z2) * ay;
-            t.Sz = (o.Radius2 - ax * x2 - ay * y2) * az;
-            break;
-        }
+            return RelTermsOf<5>(o, ox, oy, oz);
+        case 10:
+            return RelTermsOf<10>(o, ox, oy, oz);
         case 15:
-            t.Rx = o.PolyNormX * rx + o.PolyNormY * ry + o.PolyNormZ * rz;
-            break;
+            return RelTermsOf<15>(o, ox, oy, oz);
         default:
-            break;
+            return RelTermsOf<0>(o, ox, oy, oz);
     }
-    return t;
 }
 
 // Where the node tests of ShadowWalk can accept object `o`: kinds without a
