@@ -38,7 +38,7 @@ struct OccluderPoint {
     int32_t corner = 1;
 };
 
-ShadowRay MakeRay(float ox, float oy, float oz) {
+[[gnu::always_inline]] inline ShadowRay MakeRay(float ox, float oy, float oz) {
     const HitLightState& h = HitLight;
     ShadowRay r;
     r.dx = h.LightVecX * h.LightInvDist;
