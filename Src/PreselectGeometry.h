@@ -15,6 +15,7 @@
 #include "FrameValues.h"
 #include "SceneState.h"
 #include "raymoveprimitive.h"
+#include "raypreselect.h"
 
 namespace preselect {
 
@@ -217,6 +218,34 @@ inline void ExtentOnAxis(const ObjRecord& e, int32_t axis, float& lo, float& hi)
         const float s = BoxYSign(e.Kind);
         lo = s * e.MinY, hi = s * e.MaxY;
     }
+}
+
+inline int32_t Base(const ObjRecord& o) {
+    return BaseKind[KindIndex(o.Kind)];
+}
+
+inline bool IsAxisPlane(int32_t base) {
+    return base == 2 || base == 3 || base == 4;
+}
+
+// NormBox slot of the low end on a plane axis: y 2, x 0, z 4.
+inline int32_t NormBoxSlot(int32_t axis) {
+    return axis == 2 ? 2 : axis == 3 ? 0 : 4;
+}
+
+inline float NormalOnAxis(const ObjRecord& o, int32_t axis) {
+    return axis == 2 ? o.NormalY : axis == 3 ? o.NormalX : o.NormalZ;
+}
+
+// A one-sided plane candidate o whose front faces away from m (m wholly
+// behind it), so nothing seen from m's side shows that front.
+inline bool PlaneFacesAway(const ObjRecord& m, const ObjRecord& o) {
+    const int32_t axis = Base(o);
+    if (!IsAxisPlane(axis) || o.TwoSided != 0) return false;
+    const int32_t lo = NormBoxSlot(axis);
+    const float n = NormalOnAxis(o, axis);
+    return (n > 0.0f && m.NormBox[lo + 1] <= o.NormBox[lo]) ||
+           (n < 0.0f && o.NormBox[lo + 1] <= m.NormBox[lo]);
 }
 
 }  // namespace preselect

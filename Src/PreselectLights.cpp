@@ -153,9 +153,15 @@ bool BoxReached(const ObjRecord& o, const Point& d, float range, float radius) {
            std::sqrt(Length2(d)) <= radius + range;
 }
 
+// A point light behind the polygon's face (an area light may reach round it).
+bool LightBehindPolygon(const ObjRecord& o, const LightRecord& l) {
+    const Point sum{l.PosX - o.PosX, l.PosY + o.PosY, l.PosZ - o.PosZ};
+    return l.NodeCount <= 1 && o.NormalZ * sum.z + o.NormalX * sum.x - o.NormalY * sum.y < 0.0f;
+}
+
 // The light's box lies wholly behind the plane's lit side. A two-sided plane
 // is lit from either side.
-bool LightBehindPlane(const ObjRecord& o, int32_t group, const LightRecord& l) {
+bool LightBehindPlaneOfGroup(const ObjRecord& o, int32_t group, const LightRecord& l) {
     if (o.TwoSided != 0) return false;
     const float* b = l.Box;
     switch (group) {
@@ -214,7 +220,7 @@ Reach LightReachesObject(const ObjRecord& o, int32_t group, const LightRecord& l
         case 2:
         case 3:
         case 4: {
-            if (LightBehindPlane(o, group, l)) return Reach::None;
+            if (LightBehindPlaneOfGroup(o, group, l)) return Reach::None;
             const Point d{l.PosX - o.PosX, l.PosY - o.PosY, l.PosZ - o.PosZ};
             return BoxReached(o, d, range, o.BoundRadius) ? Reach::Reached : Reach::None;
         }
@@ -223,10 +229,7 @@ Reach LightReachesObject(const ObjRecord& o, int32_t group, const LightRecord& l
             return BoxReached(o, d, range, o.ShapeParam2) ? Reach::Reached : Reach::None;
         }
         case 15: {
-            if (l.NodeCount <= 1 &&
-                o.NormalZ * sum.z + o.NormalX * sum.x - o.NormalY * sum.y < 0.0f) {
-                return Reach::None;
-            }
+            if (LightBehindPolygon(o, l)) return Reach::None;
             return Length2(sum) <= Square(o.BoundRadius + range) ? Reach::Reached : Reach::None;
         }
         default:
@@ -283,7 +286,10 @@ int32_t ShadowViewTest(int32_t object, int32_t light, int32_t flags) {
 }
 
 // The screen area the object's shadow can cover: from the object's own span
-// wherever the light lies beyond that edge, else to the screen edge.
+// wherever the light lies beyond that edge, else to the screen edge. The
+// light is tested against the screen plane just outside the span (which the
+// object lies wholly beyond): one between the object's edge and the span's
+// plane would throw the shadow past the span by up to a column or row.
 void SetupShadowLineRange(int32_t object, int32_t light, int32_t width, int32_t height) {
     PreselectState& p = Preselect;
     ViewPlaneState& v = ViewPlane;
@@ -294,16 +300,17 @@ void SetupShadowLineRange(int32_t object, int32_t light, int32_t width, int32_t 
     const ScreenSpan columns = v.ObjColumnSpan[object];
     const ScreenSpan rows = v.ObjRowSpan[object];
     const float stepX = FrameVars.ScreenStepX, stepY = FrameVars.ScreenStepY;
-    if (CheckLightSideOfEdgePlane(light, 2, 0, static_cast<float>(columns.First) * stepX, 0)) {
+    const auto at = [](int32_t index, float step) { return static_cast<float>(index) * step; };
+    if (CheckLightSideOfEdgePlane(light, 2, 0, at(columns.First - 1, stepX), 0)) {
         r.FirstColumn = columns.First;
     }
-    if (CheckLightSideOfEdgePlane(light, 0, 2, static_cast<float>(columns.Last) * stepX, 1)) {
+    if (CheckLightSideOfEdgePlane(light, 0, 2, at(columns.Last + 1, stepX), 1)) {
         r.LastColumn = columns.Last;
     }
-    if (CheckLightSideOfEdgePlane(light, 4, 6, static_cast<float>(rows.First) * stepY, 0)) {
+    if (CheckLightSideOfEdgePlane(light, 4, 6, at(rows.First - 1, stepY), 0)) {
         r.FirstRow = rows.First;
     }
-    if (CheckLightSideOfEdgePlane(light, 6, 4, static_cast<float>(rows.Last) * stepY, 1)) {
+    if (CheckLightSideOfEdgePlane(light, 6, 4, at(rows.Last + 1, stepY), 1)) {
         r.LastRow = rows.Last;
     }
     if (r.FirstColumn >= width || r.LastColumn < 0 || r.FirstRow >= height || r.LastRow < 0) {
@@ -432,6 +439,11 @@ void LightSelectShadows(float reach, int32_t mirrorFlag, int32_t width, int32_t 
         }
         Scene.ObjShaChanged[i] = ShadowSituationKept(o) ? 0 : 1;
     }
+}
+
+bool LightBehindSurface(const ObjRecord& o, const LightRecord& light) {
+    const int32_t group = LightKindGroup[KindIndex(o.Kind)];
+    return group == 15 ? LightBehindPolygon(o, light) : LightBehindPlaneOfGroup(o, group, light);
 }
 
 int32_t CheckLightRange(float reach, int32_t light, int32_t flag) {

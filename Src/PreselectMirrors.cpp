@@ -85,34 +85,6 @@ float ReachRadius(const ObjRecord& o) {
     return KindUsesShapeRadius[KindIndex(o.Kind)] ? o.ShapeParam2 : o.BoundRadius;
 }
 
-int32_t Base(const ObjRecord& o) {
-    return BaseKind[KindIndex(o.Kind)];
-}
-
-bool IsAxisPlane(int32_t base) {
-    return base == 2 || base == 3 || base == 4;
-}
-
-// NormBox slot of the low end on a plane axis: y 2, x 0, z 4.
-int32_t NormBoxSlot(int32_t axis) {
-    return axis == 2 ? 2 : axis == 3 ? 0 : 4;
-}
-
-float NormalOnAxis(const ObjRecord& o, int32_t axis) {
-    return axis == 2 ? o.NormalY : axis == 3 ? o.NormalX : o.NormalZ;
-}
-
-// A one-sided plane candidate whose front faces away from m (m wholly behind
-// it).
-bool PlaneFacesAway(const ObjRecord& m, const ObjRecord& o) {
-    const int32_t axis = Base(o);
-    if (!IsAxisPlane(axis) || o.TwoSided != 0) return false;
-    const int32_t lo = NormBoxSlot(axis);
-    const float n = NormalOnAxis(o, axis);
-    return (n > 0.0f && m.NormBox[lo + 1] <= o.NormBox[lo]) ||
-           (n < 0.0f && o.NormBox[lo + 1] <= m.NormBox[lo]);
-}
-
 bool WithinGapXZ(const ObjRecord& m, const ObjRecord& o, float reach) {
     return m.MinX - o.MaxX <= reach && o.MinX - m.MaxX <= reach && m.MinZ - o.MaxZ <= reach &&
            o.MinZ - m.MaxZ <= reach;

@@ -197,6 +197,22 @@ void RebuildRow(int32_t receiver, const int32_t* casters, int32_t count) {
     }
 }
 
+// Brings the receiver's row up to date: whole, or for the changed casters
+// alone when the receiver stood still and its row is from the previous call.
+void UpdateReceiverRow(int32_t r, int32_t previousCall) {
+    const PreselectState& p = Preselect;
+    SceneState& s = Scene;
+    if (!ReceiverLit(s.ObjTable[r])) return;
+    const bool keptRow = s.ObjVisible[r] == 0 && s.ObjShaPairStamp[r] == previousCall;
+    if (keptRow) {
+        RebuildRow(r, p.ShaChangedList, p.ShaChangedCount);
+    } else {
+        RebuildRow(r, p.ShaCasterList, p.ShaCasterCount);
+    }
+    // Only a row rebuilt here is current; any other is rebuilt whole next time.
+    s.ObjShaPairStamp[r] = s.ShaPairStamp;
+}
+
 // Whether some light of the frame gives a non-zero flag in the table.
 bool AnyLightFlag(const int32_t (*flags)[MaxObjects], int32_t object, int32_t mask) {
     const PreselectState& p = Preselect;
@@ -256,16 +272,17 @@ void SetupShadowObjObjTable(int32_t mirrorFlag) {
     }
 
     s.ShaPairStamp = previousCall + 1;
+    for (int32_t k = 0; k < p.VisObjCount; ++k) UpdateReceiverRow(p.VisObjList[k], previousCall);
+    if (mirrorFlag == 0) return;
+    // A hit seen in a mirror reads its receiver's row too, and an object seen
+    // only in a mirror is no visible receiver: its row would be stale. The
+    // stamp skips rows this call already brought up to date.
     for (int32_t k = 0; k < p.VisObjCount; ++k) {
-        const int32_t r = p.VisObjList[k];
-        if (!ReceiverLit(s.ObjTable[r])) continue;
-        const bool keptRow = s.ObjVisible[r] == 0 && s.ObjShaPairStamp[r] == previousCall;
-        if (keptRow) {
-            RebuildRow(r, p.ShaChangedList, p.ShaChangedCount);
-        } else {
-            RebuildRow(r, p.ShaCasterList, p.ShaCasterCount);
+        const int32_t m = p.VisObjList[k];
+        if (s.ObjTable[m].Reflect == 0) continue;
+        for (int32_t n = 0; n < p.MirrObjCount[m]; ++n) {
+            const int32_t r = p.MirrObjList[m][n];
+            if (s.ObjShaPairStamp[r] != s.ShaPairStamp) UpdateReceiverRow(r, previousCall);
         }
-        // Only a row rebuilt here is current; any other is rebuilt whole next time.
-        s.ObjShaPairStamp[r] = s.ShaPairStamp;
     }
 }

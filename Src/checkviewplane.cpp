@@ -114,23 +114,8 @@ int32_t PolygonMirrorView(const ObjRecord& m, const ObjRecord& o, const Camera& 
         if (BoxBelow(PyramidPlane(m, k), box)) return 0;
     }
     if (SameSideAnyAxis(m, o, c, true)) return 0;
-    if (o.TwoSided != 0) return 1;
-    switch (BaseKind[KindIndex(o.Kind)]) {
-        case 2:
-            if (o.NormalY > 0.0f && m.MinY <= -o.MaxY) return 0;
-            if (o.NormalY < 0.0f && -o.MinY <= m.MaxY) return 0;
-            return 1;
-        case 3:
-            if (o.NormalX > 0.0f && m.MinX <= o.MaxX) return 0;
-            if (o.NormalX < 0.0f && o.MinX <= m.MaxX) return 0;
-            return 1;
-        case 4:
-            if (o.NormalZ > 0.0f && m.MinZ <= o.MaxZ) return 0;
-            if (o.NormalZ < 0.0f && m.MaxZ >= o.MinZ) return 0;
-            return 1;
-        default:
-            return 1;
-    }
+    // Through the face only the fronts of planes lying wholly beyond it show.
+    return PlaneFacesAway(m, o) ? 0 : 1;
 }
 
 // Clips [lo, hi] by the range [a, b]; false once nothing is left.

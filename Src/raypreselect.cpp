@@ -183,21 +183,11 @@ bool CylinderVisible(int32_t i, ObjRecord& o, int32_t base, const ViewDirection&
     const float dx = o.PosX - c.x, dz = o.PosZ - c.z;
     const float y = base == 6 ? c.y - o.PosY : c.y + o.PosY;
     const float w = dx * v.x + dz * v.z + y * v.y;
-    if (w <= 0.0f) {
-        // Behind the camera's plane at the centre: the end caps may still reach it.
-        float a, b;
-        if (base == 5) {
-            a = dx * v.x + y * v.y + v.z * (o.MinZ - c.z);
-            b = dx * v.x + y * v.y + v.z * (o.MaxZ - c.z);
-        } else if (base == 6) {
-            a = dx * v.x + dz * v.z + v.y * (c.y - o.MinY);
-            b = dx * v.x + dz * v.z + v.y * (c.y - o.MaxY);
-        } else {
-            a = y * v.y + dz * v.z + v.x * (o.MinX - c.x);
-            b = y * v.y + dz * v.z + v.x * (o.MaxX - c.x);
-        }
-        if (a <= 0.0f && b <= 0.0f) return false;
-    }
+    // The axis point behind the camera's plane: the body may still reach in
+    // front of it, by its length or its radius, so the box decides.
+    const Box box{o.MinX - c.x, o.MaxX - c.x, c.y - o.MinY,
+                  c.y - o.MaxY, o.MinZ - c.z, o.MaxZ - c.z};
+    if (w <= 0.0f && BoxAtOrBelow(v, box)) return false;
     Point corners[8];
     BoxCorners(o.MinX - c.x, o.MaxX - c.x, c.y - o.MinY, c.y - o.MaxY, o.MinZ - c.z, o.MaxZ - c.z,
                corners);
@@ -458,7 +448,9 @@ void GenObjectVisibility(float vx, float vy, float vz, int32_t width, int32_t he
         spans.ObjColumnSpanValid[i] = 0;
         p.ColumnChunkBits[i] = 0;
         if (!ObjectVisible(i, o, view, c)) continue;
-        if (o.Kind == KindAnchor || o.VolSphereFlag == 0) continue;
+        // Unseen objects leave here, not only in the BSP block, which
+        // checkvisibles may switch off.
+        if (o.Kind == KindAnchor || o.VolSphereFlag == 0 || o.UnseenByCamera != 0) continue;
         CalcObjectScreenSpan(i, height, ScreenAxisRows);
         CalcObjectScreenSpan(i, width, ScreenAxisColumns);
         const ScreenSpan rows = spans.ObjRowSpan[i];

@@ -62,9 +62,10 @@ inline constexpr uint8_t BaseKind[ObjKindCount] = {0, 1,  2,  3, 4, 5, 6,  7,  0
 // Light selection's kind group; 0 = none (the light never reaches the kind).
 inline constexpr uint8_t LightKindGroup[ObjKindCount] = {0, 1,  2,  3, 4, 5, 5,  5,  0,
                                                          0, 10, 10, 2, 3, 4, 15, 15, 15};
-// Sign of the object y in the shadow reach of light selection (not KindYSign:
-// kinds 5, 7 and 9 differ).
-inline constexpr float KindShaYSign[ObjKindCount] = {0,  +1, -1, -1, -1, -1, -1, -1, 0,
+// Sign of the object y in the shadow reach of light selection: KindYSign, but
+// -1 for kind 9, which no builder makes. The x and z cylinders keep the
+// file's y in their position like spheres.
+inline constexpr float KindShaYSign[ObjKindCount] = {0,  +1, -1, -1, -1, +1, -1, +1, 0,
                                                      -1, +1, +1, -1, -1, -1, +1, +1, +1};
 // Shadow pair tests: the axis of a plane caster (2 y, 3 x, 4 z; 0 none) and the
 // negated KindYSign.
@@ -225,3 +226,9 @@ void ResetPreselectionState();
 // out of reach; otherwise the light is appended to FrameLightList and the
 // result is its visibility bit (0 or 1), plus 2 when flag is non-zero.
 int32_t CheckLightRange(float reach, int32_t light, int32_t flag);
+
+// Whether the light lies behind the face of the axis plane, disc or polygon
+// `o` (for a plane its whole sample box, for a polygon a point light): it
+// neither lights that face nor makes the object cast its shadow. False for
+// every other kind.
+bool LightBehindSurface(const ObjRecord& o, const LightRecord& light);

@@ -21,6 +21,8 @@ constexpr int32_t kDepthOfFieldBlock = 4;
 constexpr int32_t kDebugTextX = 264;
 constexpr int32_t kDebugTextRowStep = 6;
 
+FrameBlockHook gFrameBlockHook = nullptr;
+
 FrameValues& V() {
     return FrameVars;
 }
@@ -391,6 +393,10 @@ const std::array<StageBlock, kStageBlockCount>& StageBlocks() {
     return kBlocks;
 }
 
+void SetFrameBlockHook(FrameBlockHook hook) {
+    gFrameBlockHook = hook;
+}
+
 bool RenderFrame(const FrameRequest& request) {
     if (!RequestFits(request)) return false;
     SetFpuRounding();
@@ -415,6 +421,7 @@ bool RenderFrame(const FrameRequest& request) {
         if (!block.gate || block.gate()) block.work(ctx);
         const uint64_t end = ReadTimestamp();
         Timing.FrameStageTimes[block.timeEntry] = DurationHundredths(start, end, Startup.TimerUnit);
+        if (gFrameBlockHook) gFrameBlockHook(block.order, ctx);
     }
     AccumulateStageTimes();
     RunEpilogue(ctx);

@@ -48,6 +48,12 @@ struct FrameContext {
 // than the allocated work buffers.
 bool RenderFrame(const FrameRequest& request);
 
+// Test seam: when set, called after every stage block of a frame (its run
+// order 1..15), outside the block's timing. The engine never sets it; a test
+// uses it to widen or inspect the lists the preselection blocks left.
+using FrameBlockHook = void (*)(int32_t blockOrder, FrameContext& ctx);
+void SetFrameBlockHook(FrameBlockHook hook);
+
 // Fills the rectangle (inclusive bounds, clamped to the screen) with the
 // colour, or with the average of the colour and the old pixel when blending.
 void FillScreenRect(const FrameTarget& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1,

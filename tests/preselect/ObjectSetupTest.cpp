@@ -254,6 +254,35 @@ TEST_F(ObjectSetup, OnlyShownObjectsOfRealKindsAreVisible) {
     EXPECT_TRUE(Contains(VisibleList(), behind));
 }
 
+TEST_F(ObjectSetup, ACylinderReachingPastTheCameraPlaneIsVisible) {
+    // Axis half a unit behind the camera, across the view: the caps lie
+    // behind it too, but the radius of 3 reaches 2.5 in front.
+    const BoxBounds across{-20, 20, -3, 3, -3.5f, 2.5f};
+    const int32_t reaching =
+        AddTypedPrimitive(Scene, {0, 0, -0.5f}, {0, 0, 0}, 3, 0, KindCylinderX, 0, 1, across, {});
+    const BoxBounds behind{-20, 20, -3, 3, -9.5f, -3.5f};
+    const int32_t wholly =
+        AddTypedPrimitive(Scene, {0, 0, -6.5f}, {0, 0, 0}, 3, 0, KindCylinderX, 0, 1, behind, {});
+    Config.checkpyramid = 0;  // the plane behind the camera alone decides
+    Prepare();
+    EXPECT_TRUE(Contains(VisibleList(), reaching));
+    EXPECT_FALSE(Contains(VisibleList(), wholly));
+}
+
+TEST_F(ObjectSetup, ObjectsUnseenByTheCameraAreNeverVisible) {
+    const int32_t seen = Sphere(0, 0, 10, 1);
+    const int32_t unseen = Sphere(1, 0, 12, 1);
+    Scene.ObjTable[unseen].UnseenByCamera = 1;
+    for (int32_t checkvisibles : {1, 0}) {
+        SCOPED_TRACE(checkvisibles);
+        Config.checkvisibles = checkvisibles;
+        Prepare();
+        EXPECT_TRUE(Contains(VisibleList(), seen));
+        EXPECT_FALSE(Contains(VisibleList(), unseen));
+        EXPECT_FALSE(Contains(List(Preselect.TopVisObjList, Preselect.TopVisObjCount), unseen));
+    }
+}
+
 TEST_F(ObjectSetup, ColumnChunksAndTheUpperHalf) {
     const int32_t middle = Sphere(0, 0, 10, 1);  // columns 285..355, rows 205..275
     const int32_t high = Sphere(0, 4, 10, 1);    // rows from 328

@@ -14,6 +14,7 @@
 #include "Config.h"
 #include "EngineGlobals.h"
 #include "FrameDriver.h"
+#include "FrameHarness.h"
 #include "MathTables.h"
 #include "SceneFixtures.h"
 #include "SceneReader.h"
@@ -80,13 +81,7 @@ class FrameTest : public ::testing::Test {
         std::fill_n(Buffers.DepthBuffer.get(), 2 * pixels, 0.0f);
         std::fill_n(Buffers.RayDirGrid.get(), Buffers.rayDirEntries, RayDirEntry{});
         std::fill(pixels_.begin(), pixels_.end(), 0u);
-        FrameRequest r;
-        r.renderWidth = kWidth;
-        r.renderHeight = kHeight;
-        r.frameIndex = frame;
-        r.framePosition = static_cast<float>(frame);
-        r.target = {pixels_.data(), kWidth, kWidth, kHeight};
-        return RenderFrame(r);
+        return RenderFrame(framefix::RequestFor(frame, pixels_, kWidth, kHeight));
     }
 
     // A rendered frame to keep beside another.

@@ -13,11 +13,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "DemoFiles.h"
+#include "DemoScene.h"
 #include "FrameHarness.h"
 #include "PathResolver.h"
+#include "PpmFile.h"
 #include "SceneFixtures.h"
 #include "TempFolder.h"
 
@@ -41,16 +46,16 @@ struct GuardCase {
 
 // clang-format off
 const GuardCase kCases[] = {
-    {"demo_500",            GuardScene::Demo,           500,  4, 6, 0, 0xda4bca537a75bbdbull},
-    {"demo_600",            GuardScene::Demo,           600,  4, 6, 0, 0xd73550b0c3bed6b3ull},
+    {"demo_500",            GuardScene::Demo,           500,  4, 6, 0, 0xd74da47e2fa1c9cdull},
+    {"demo_600",            GuardScene::Demo,           600,  4, 6, 0, 0x048d16c68a6c21d1ull},
     {"demo_2500",           GuardScene::Demo,           2500, 4, 6, 0, 0xfe895d1c01601e91ull},
-    {"demo_4500",           GuardScene::Demo,           4500, 4, 6, 0, 0x602f4cbbbd541c31ull},
-    {"demo_5500",           GuardScene::Demo,           5500, 4, 6, 0, 0x442963e9fd61d0f4ull},
+    {"demo_4500",           GuardScene::Demo,           4500, 4, 6, 0, 0x65462738e09f9869ull},
+    {"demo_5500",           GuardScene::Demo,           5500, 4, 6, 0, 0x6aec3abc5c628dc1ull},
     {"demo_2500_grid1",     GuardScene::Demo,           2500, 1, 0, 0, 0x319a31369ac677b0ull},
-    {"demo_4500_grid8",     GuardScene::Demo,           4500, 8, 6, 0, 0xa1ce64234f687913ull},
+    {"demo_4500_grid8",     GuardScene::Demo,           4500, 8, 6, 0, 0xa99355fd34dcb8d3ull},
     {"demo_2500_dof",       GuardScene::Demo,           2500, 4, 6, 1, 0xe8271d1aa185d689ull},
-    {"area_500",            GuardScene::DemoAreaLights, 500,  4, 6, 0, 0x9927a9a5c01be57full},
-    {"area_4500",           GuardScene::DemoAreaLights, 4500, 4, 6, 0, 0x2fc35fa80b4a22c1ull},
+    {"area_500",            GuardScene::DemoAreaLights, 500,  4, 6, 0, 0x361c1a52e673e872ull},
+    {"area_4500",           GuardScene::DemoAreaLights, 4500, 4, 6, 0, 0xb92aaad4c3e21699ull},
     {"spheres_grid1",       GuardScene::Spheres,        0,    1, 0, 0, 0x34af438f8976c80dull},
     {"spheres_grid4",       GuardScene::Spheres,        0,    4, 6, 0, 0x03f378f9e4785131ull},
 };
@@ -91,19 +96,6 @@ uint64_t Fnv1a(const std::vector<uint32_t>& pixels) {
     return h;
 }
 
-void WritePpm(const std::string& path, const std::vector<uint32_t>& pixels) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return;
-    std::fprintf(f, "P6 %d %d 255\n", kWidth, kHeight);
-    for (uint32_t p : pixels) {
-        const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
-                                      static_cast<unsigned char>(p >> 8),
-                                      static_cast<unsigned char>(p)};
-        std::fwrite(rgb, 1, 3, f);
-    }
-    std::fclose(f);
-}
-
 bool Recording() {
     const char* v = std::getenv("TESSARION_RECORD_FRAME_GUARD");
     return v != nullptr && v[0] != '\0' && v[0] != '0';
@@ -111,14 +103,8 @@ bool Recording() {
 
 class FrameGuardTest : public ::testing::TestWithParam<GuardCase> {
   protected:
-    void SetUp() override {
-        framefix::ResetAll();
-        previousFolder_ = tnfs::WorkingFolder();
-    }
-    void TearDown() override {
-        framefix::ResetAll();
-        tnfs::SetWorkingFolder(previousFolder_);
-    }
+    void SetUp() override { framefix::ResetAll(); }
+    void TearDown() override { framefix::ResetAll(); }
 
     // Settings as the launcher writes them, then the case's own.
     static void ApplySettings(const GuardCase& c) {
@@ -133,20 +119,37 @@ class FrameGuardTest : public ::testing::TestWithParam<GuardCase> {
     }
 
     bool LoadScene(const GuardCase& c) {
+        folder_ = std::make_unique<TempFolder>();
         if (c.scene == GuardScene::Spheres) {
-            folder_ = std::make_unique<TempFolder>();
             folder_->WriteHostFile("scn/guard/guard.lws", SpheresScene());
             Config.scene = "scn\\guard\\guard.lws";
         } else {
-            tnfs::SetWorkingFolder(TESSARION_RUN_DIR);
-            Config.scene = "scn\\demo\\demo.lws";
+            if (!WriteDemo()) return false;
+            Config.scene = scenegen::kDemoScenePath;
             ReadSceneConfig();
         }
         ApplySettings(c);
         return framefix::SetUpScene(kWidth, kHeight, c.scene != GuardScene::Spheres);
     }
 
-    std::string previousFolder_;
+    // The demo as the generator makes it, with its texture pool from the
+    // working folder: the attribute files there belong to the user (the
+    // engine and its editor rewrite them), so they are not the reference.
+    bool WriteDemo() const {
+        const scenegen::Scene scene = scenegen::BuildDemoScene();
+        std::string error;
+        if (!scenegen::WriteFiles(scenegen::DemoSceneFiles(scene), error) ||
+            !scenegen::WriteFiles(scenegen::DemoAttributeFiles(scene), error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        std::error_code failed;
+        std::filesystem::create_directories(folder_->HostPath("data"), failed);
+        std::filesystem::copy_file(std::string(TESSARION_RUN_DIR) + "/data/ray.dat",
+                                   folder_->HostPath("data/ray.dat"), failed);
+        return !failed;
+    }
+
     std::unique_ptr<TempFolder> folder_;
 };
 
@@ -159,7 +162,7 @@ TEST_P(FrameGuardTest, RendersTheRecordedPicture) {
     ASSERT_TRUE(RenderFrame(framefix::RequestFor(c.frame, pixels, kWidth, kHeight)));
     const uint64_t checksum = Fnv1a(pixels);
     if (const char* folder = std::getenv("TESSARION_GUARD_FRAMES"))
-        WritePpm(std::string(folder) + "/" + c.name + ".ppm", pixels);
+        test::WritePpm(std::string(folder) + "/" + c.name + ".ppm", pixels, kWidth, kHeight);
     if (Recording()) {
         std::printf("    {\"%s\", ..., 0x%016llxull},\n", c.name,
                     static_cast<unsigned long long>(checksum));
