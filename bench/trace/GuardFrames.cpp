@@ -2,17 +2,24 @@
 // instruction count of the render passes:
 //   valgrind --tool=callgrind --toggle-collect='RenderFrame*' ./trace_guard_frames demo 4 500 600
 //   ./trace_guard_frames <demo|area> <gridsize> <frame>...
-// The demo runs at the launcher's settings (640 x 480 with the 16:9 band,
-// shadows, reflections, anti-aliasing 6); "area" turns the area lights on.
+// The demo runs as the frame guard renders it: as the generator makes it,
+// with the texture pool of the working folder, at the launcher's settings
+// (640 x 480 with the 16:9 band, shadows, reflections, anti-aliasing 6);
+// "area" turns the area lights on. Each frame's checksum is printed in the
+// guard's form.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "DemoFiles.h"
+#include "DemoScene.h"
 #include "FrameHarness.h"
-#include "PathResolver.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -28,6 +35,22 @@ uint64_t Fnv1a(const std::vector<uint32_t>& pixels) {
         }
     }
     return h;
+}
+
+// The generated demo and the working folder's texture pool in `folder`.
+bool WriteDemo(const TempFolder& folder) {
+    const scenegen::Scene scene = scenegen::BuildDemoScene();
+    std::string error;
+    if (!scenegen::WriteFiles(scenegen::DemoSceneFiles(scene), error) ||
+        !scenegen::WriteFiles(scenegen::DemoAttributeFiles(scene), error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    std::error_code failed;
+    std::filesystem::create_directories(folder.HostPath("data"), failed);
+    std::filesystem::copy_file(std::string(TESSARION_RUN_DIR) + "/data/ray.dat",
+                               folder.HostPath("data/ray.dat"), failed);
+    return !failed;
 }
 
 }  // namespace
@@ -46,8 +69,9 @@ int main(int argc, char** argv) {
     std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight, 0);
     for (int a = 3; a < argc; ++a) {
         framefix::ResetAll();
-        tnfs::SetWorkingFolder(TESSARION_RUN_DIR);
-        Config.scene = "scn\\demo\\demo.lws";
+        const TempFolder folder;
+        if (!WriteDemo(folder)) return 1;
+        Config.scene = scenegen::kDemoScenePath;
         ReadSceneConfig();
         Config.shadows = 1;
         Config.reflection = 1;
