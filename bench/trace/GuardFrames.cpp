@@ -12,46 +12,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "DemoFiles.h"
-#include "DemoScene.h"
 #include "FrameHarness.h"
+#include "GeneratedDemo.h"
 #include "TempFolder.h"
 
 namespace {
 
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 360;
-
-uint64_t Fnv1a(const std::vector<uint32_t>& pixels) {
-    uint64_t h = 14695981039346656037ull;
-    for (uint32_t p : pixels) {
-        for (int b = 0; b < 4; ++b) {
-            h ^= (p >> (8 * b)) & 0xFF;
-            h *= 1099511628211ull;
-        }
-    }
-    return h;
-}
-
-// The generated demo and the working folder's texture pool in `folder`.
-bool WriteDemo(const TempFolder& folder) {
-    const scenegen::Scene scene = scenegen::BuildDemoScene();
-    std::string error;
-    if (!scenegen::WriteFiles(scenegen::DemoSceneFiles(scene), error) ||
-        !scenegen::WriteFiles(scenegen::DemoAttributeFiles(scene), error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return false;
-    }
-    std::error_code failed;
-    std::filesystem::create_directories(folder.HostPath("data"), failed);
-    std::filesystem::copy_file(std::string(TESSARION_RUN_DIR) + "/data/ray.dat",
-                               folder.HostPath("data/ray.dat"), failed);
-    return !failed;
-}
 
 }  // namespace
 
@@ -70,7 +41,11 @@ int main(int argc, char** argv) {
     for (int a = 3; a < argc; ++a) {
         framefix::ResetAll();
         const TempFolder folder;
-        if (!WriteDemo(folder)) return 1;
+        std::string error;
+        if (!framefix::WriteGeneratedDemo(folder, TESSARION_RUN_DIR, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
         Config.scene = scenegen::kDemoScenePath;
         ReadSceneConfig();
         Config.shadows = 1;
@@ -84,7 +59,7 @@ int main(int argc, char** argv) {
         if (!framefix::SetUpScene(kWidth, kHeight, true)) return 1;
         const int32_t frame = std::atoi(argv[a]);
         if (!RenderFrame(framefix::RequestFor(frame, pixels, kWidth, kHeight))) return 1;
-        std::printf("frame %d: %016llx\n", frame, static_cast<unsigned long long>(Fnv1a(pixels)));
+        std::printf("frame %d: %016llx\n", frame, static_cast<unsigned long long>(framefix::FrameChecksum(pixels)));
     }
     return 0;
 }
