@@ -56,27 +56,52 @@ struct EllipsoidTerms {
     float qx, qy, qz;  // weighted (Radius2 - the other two weighted squares)
 };
 
-struct CylinderTerms {
-    float o[3];
-    float q[3];      // Radius2 - o^2 per axis
-    int32_t inside;  // how many of the two cross-axis q are >= 0 (RayNull1)
-    float box[6];    // world box minus origin, ordinary coordinates
-};
+// The box terms of cylinders, planes and polygons are fetched one end at a
+// time, each only once the tests before it have passed: most candidates are
+// rejected by their first test, and a reflected ray would otherwise form all
+// six ends of every candidate from its origin.
 
-// Axis planes: the origin's offset from the plane and the box minus origin on
-// the two in-plane axes.
-struct PlaneTerms {
-    float off;
-    float lowA, highA;  // first in-plane axis (y-plane: x; x-plane: y; z-plane: x)
-    float lowB, highB;  // second in-plane axis (y-plane: z; x-plane: z; z-plane: y)
-};
+// Cylinders and axis planes: world box end k (MinX, MaxX, MinY, MaxY, MinZ,
+// MaxZ) minus the origin, ordinary coordinates.
+template <bool kMirror>
+[[gnu::always_inline]] inline float BoxEnd(const ObjRecord& obj, const Origin& o, int k) {
+    if constexpr (!kMirror) return obj.RayBox[k];
+    switch (k) {
+        case 0:
+            return obj.MinX - o.x;
+        case 1:
+            return obj.MaxX - o.x;
+        case 2:
+            return obj.MinY - o.y;
+        case 3:
+            return obj.MaxY - o.y;
+        case 4:
+            return obj.MinZ - o.z;
+        default:
+            return obj.MaxZ - o.z;
+    }
+}
 
-// Polygons: the origin's signed distance term and the box as origin minus box
-// (file y orientation), as the view-ray box of the polygon kinds holds it.
-struct PolygonTerms {
-    float planeOffset;
-    float box[6];
-};
+// Polygons: the origin minus box end k in the file's y orientation, as the
+// view-ray box of the polygon kinds holds it.
+template <bool kMirror>
+[[gnu::always_inline]] inline float PolygonBoxEnd(const ObjRecord& obj, const Origin& o, int k) {
+    if constexpr (!kMirror) return obj.RayBox[k];
+    switch (k) {
+        case 0:
+            return o.x - obj.MinX;
+        case 1:
+            return o.x - obj.MaxX;
+        case 2:
+            return -(obj.MinY + o.y);
+        case 3:
+            return -(obj.MaxY + o.y);
+        case 4:
+            return o.z - obj.MinZ;
+        default:
+            return o.z - obj.MaxZ;
+    }
+}
 
 float FileOffsetY(const Origin& o, const ObjRecord& obj) {
     return -o.y - obj.PosY;
@@ -115,56 +140,23 @@ CrossAxes CylinderAxes(int32_t kind) {
     return {1, 2};
 }
 
-CylinderTerms PreparedCylinder(const ObjRecord& obj) {
-    CylinderTerms t{};
-    t.o[0] = obj.XyzDummy2, t.o[1] = obj.XyzDummy3, t.o[2] = obj.XyzDummy4;
-    t.q[0] = obj.XyzDummy5, t.q[1] = obj.XyzDummy6, t.q[2] = obj.XyzDummy7;
-    t.inside = obj.RayNull1;
-    std::memcpy(t.box, obj.RayBox, sizeof t.box);
-    return t;
-}
-CylinderTerms CylinderFrom(const ObjRecord& obj, const Origin& o) {
-    CylinderTerms t{};
-    t.o[0] = o.x - obj.PosX, t.o[1] = FileOffsetY(o, obj), t.o[2] = o.z - obj.PosZ;
-    for (int i = 0; i < 3; ++i) t.q[i] = obj.Radius2 - t.o[i] * t.o[i];
-    const CrossAxes axes = CylinderAxes(obj.Kind);
-    t.inside = (t.q[axes.a] >= 0.0f ? 1 : 0) + (t.q[axes.b] >= 0.0f ? 1 : 0);
-    t.box[0] = obj.MinX - o.x, t.box[1] = obj.MaxX - o.x;
-    t.box[2] = obj.MinY - o.y, t.box[3] = obj.MaxY - o.y;
-    t.box[4] = obj.MinZ - o.z, t.box[5] = obj.MaxZ - o.z;
-    return t;
+// The origin's offset from an axis plane along the plane's axis.
+template <int32_t kBase, bool kMirror>
+[[gnu::always_inline]] inline float PlaneOffset(const ObjRecord& obj, const Origin& o) {
+    if constexpr (!kMirror) {
+        return obj.RayBox[kBase == KindPlaneY ? 2 : kBase == KindPlaneX ? 0 : 4];
+    }
+    if constexpr (kBase == KindPlaneY) return o.y - obj.PosY;
+    if constexpr (kBase == KindPlaneX) return o.x - obj.PosX;
+    return o.z - obj.PosZ;
 }
 
-PlaneTerms PreparedPlane(const ObjRecord& obj, int32_t base) {
-    const float* b = obj.RayBox;
-    if (base == KindPlaneY) return {b[2], b[0], b[1], b[4], b[5]};
-    if (base == KindPlaneX) return {b[0], b[2], b[3], b[4], b[5]};
-    return {b[4], b[0], b[1], b[2], b[3]};
-}
-PlaneTerms PlaneFrom(const ObjRecord& obj, int32_t base, const Origin& o) {
-    if (base == KindPlaneY) {
-        return {o.y - obj.PosY, obj.MinX - o.x, obj.MaxX - o.x, obj.MinZ - o.z, obj.MaxZ - o.z};
-    }
-    if (base == KindPlaneX) {
-        return {o.x - obj.PosX, obj.MinY - o.y, obj.MaxY - o.y, obj.MinZ - o.z, obj.MaxZ - o.z};
-    }
-    return {o.z - obj.PosZ, obj.MinX - o.x, obj.MaxX - o.x, obj.MinY - o.y, obj.MaxY - o.y};
-}
-
-PolygonTerms PreparedPolygon(const ObjRecord& obj) {
-    PolygonTerms t{};
-    t.planeOffset = obj.XyzDummy5;
-    std::memcpy(t.box, obj.RayBox, sizeof t.box);
-    return t;
-}
-PolygonTerms PolygonFrom(const ObjRecord& obj, const Origin& o) {
+// The signed distance term of a polygon's plane.
+template <bool kMirror>
+[[gnu::always_inline]] inline float PolygonPlaneOffset(const ObjRecord& obj, const Origin& o) {
+    if constexpr (!kMirror) return obj.XyzDummy5;
     const float dx = o.x - obj.PosX, dy = FileOffsetY(o, obj), dz = o.z - obj.PosZ;
-    PolygonTerms t{};
-    t.planeOffset = dx * obj.PolyNormX - dy * obj.PolyNormY + dz * obj.PolyNormZ;
-    t.box[0] = o.x - obj.MinX, t.box[1] = o.x - obj.MaxX;
-    t.box[2] = -(obj.MinY + o.y), t.box[3] = -(obj.MaxY + o.y);
-    t.box[4] = o.z - obj.MinZ, t.box[5] = o.z - obj.MaxZ;
-    return t;
+    return dx * obj.PolyNormX - dy * obj.PolyNormY + dz * obj.PolyNormZ;
 }
 
 // --- Per-kind tests. D is RayDir, S the RaySlopes. ---
@@ -206,11 +198,13 @@ bool TestEllipsoid(const ObjRecord& obj, int32_t n, const EllipsoidTerms& e, con
     return true;
 }
 
-[[gnu::always_inline]] inline bool CylinderRootInBox(const CylinderTerms& k, const float* d,
-                                                     float t, const Origin& o, Candidate& c) {
+template <bool kMirror>
+[[gnu::always_inline]] inline bool CylinderRootInBox(const ObjRecord& obj, const float* d, float t,
+                                                     const Origin& o, Candidate& c) {
     const float hx = -t * d[0], hy = t * d[1], hz = -t * d[2];
-    if (!Within(hx, k.box[0], k.box[1]) || !Within(hy, k.box[2], k.box[3]) ||
-        !Within(hz, k.box[4], k.box[5])) {
+    if (!Within(hx, BoxEnd<kMirror>(obj, o, 0), BoxEnd<kMirror>(obj, o, 1)) ||
+        !Within(hy, BoxEnd<kMirror>(obj, o, 2), BoxEnd<kMirror>(obj, o, 3)) ||
+        !Within(hz, BoxEnd<kMirror>(obj, o, 4), BoxEnd<kMirror>(obj, o, 5))) {
         return false;
     }
     c.d2 = t * t;
@@ -218,14 +212,42 @@ bool TestEllipsoid(const ObjRecord& obj, int32_t n, const EllipsoidTerms& e, con
     return true;
 }
 
-bool TestCylinder(const ObjRecord& obj, const CylinderTerms& k, const float* d, const Origin& o,
-                  Candidate& c) {
+// Offsets o from the axis on the two cross axes, Radius2 - o^2 of each, and
+// how many of these two are >= 0 (RayNull1).
+struct CylinderTerms {
+    float oa, ob;
+    float qa, qb;
+    int32_t inside;
+};
+
+template <bool kMirror>
+[[gnu::always_inline]] inline CylinderTerms CylinderCross(const ObjRecord& obj, CrossAxes axes,
+                                                          const Origin& o) {
+    CylinderTerms t{};
+    if constexpr (kMirror) {
+        const float off[3] = {o.x - obj.PosX, FileOffsetY(o, obj), o.z - obj.PosZ};
+        t.oa = off[axes.a], t.ob = off[axes.b];
+        t.qa = obj.Radius2 - t.oa * t.oa, t.qb = obj.Radius2 - t.ob * t.ob;
+        t.inside = (t.qa >= 0.0f ? 1 : 0) + (t.qb >= 0.0f ? 1 : 0);
+    } else {
+        const float off[3] = {obj.XyzDummy2, obj.XyzDummy3, obj.XyzDummy4};
+        const float q[3] = {obj.XyzDummy5, obj.XyzDummy6, obj.XyzDummy7};
+        t.oa = off[axes.a], t.ob = off[axes.b];
+        t.qa = q[axes.a], t.qb = q[axes.b];
+        t.inside = obj.RayNull1;
+    }
+    return t;
+}
+
+template <bool kMirror>
+bool TestCylinder(const ObjRecord& obj, const float* d, const Origin& o, Candidate& c) {
     const CrossAxes axes = CylinderAxes(obj.Kind);
+    const CylinderTerms k = CylinderCross<kMirror>(obj, axes, o);
     const float da = d[axes.a], db = d[axes.b];
-    const float pa = da * k.o[axes.a], pb = db * k.o[axes.b];
+    const float pa = da * k.oa, pb = db * k.ob;
     // Outside the square around the axis and moving away on one cross axis.
     if (pa * pb < 0.0f && k.inside == 0) return false;
-    const float disc = da * da * k.q[axes.b] + db * db * k.q[axes.a] + 2.0f * pa * pb;
+    const float disc = da * da * k.qb + db * db * k.qa + 2.0f * pa * pb;
     if (disc < 0.0f) return false;
     const float root = obj.CutDist * std::sqrt(disc);
     const float numerator = pa + pb - root;
@@ -233,12 +255,12 @@ bool TestCylinder(const ObjRecord& obj, const CylinderTerms& k, const float* d, 
     const float den = da * da + db * db;
     if (!(den > 0.0f)) return false;
     c.otherRoot = 0;
-    if (CylinderRootInBox(k, d, numerator / den, o, c)) return true;
+    if (CylinderRootInBox<kMirror>(obj, d, numerator / den, o, c)) return true;
     // The root CutDist picks lies on a cut-away half or past an open end:
     // through there the ray meets the other wall, from its other side.
     const float other = pa + pb + root;
     c.otherRoot = 1;
-    return other >= 0.0f && CylinderRootInBox(k, d, other / den, o, c);
+    return other >= 0.0f && CylinderRootInBox<kMirror>(obj, d, other / den, o, c);
 }
 
 // Does the ray leave `off` behind towards the plane? x and z planes take a
@@ -268,11 +290,20 @@ template <int32_t kBase, bool kMirror>
                                                    : obj.NormalZ;
         if (!(normal * d[kAxis] > 0.0f) && obj.TwoSided == 0) return false;
     }
-    const PlaneTerms p = kMirror ? PlaneFrom(obj, kBase, o) : PreparedPlane(obj, kBase);
-    if (!ReachesPlane<kBase, kMirror>(p.off, d[kAxis])) return false;
-    const float a = p.off * s[kSlopeA], b = p.off * s[kSlopeB];
-    if (!Within(a, p.lowA, p.highA) || !Within(b, p.lowB, p.highB)) return false;
-    c.d2 = p.off * p.off + a * a + b * b;
+    // Box ends of the in-plane axes A and B.
+    constexpr int kEndA = kBase == KindPlaneX ? 2 : 0;
+    constexpr int kEndB = kBase == KindPlaneZ ? 2 : 4;
+    const float off = PlaneOffset<kBase, kMirror>(obj, o);
+    if (!ReachesPlane<kBase, kMirror>(off, d[kAxis])) return false;
+    const float a = off * s[kSlopeA];
+    if (!Within(a, BoxEnd<kMirror>(obj, o, kEndA), BoxEnd<kMirror>(obj, o, kEndA + 1))) {
+        return false;
+    }
+    const float b = off * s[kSlopeB];
+    if (!Within(b, BoxEnd<kMirror>(obj, o, kEndB), BoxEnd<kMirror>(obj, o, kEndB + 1))) {
+        return false;
+    }
+    c.d2 = off * off + a * a + b * b;
     if constexpr (kBase == KindPlaneY) {
         c.x = o.x + a, c.y = obj.PosY, c.z = o.z + b;
     } else if constexpr (kBase == KindPlaneX) {
@@ -285,14 +316,15 @@ template <int32_t kBase, bool kMirror>
 
 // A see-through texel (0) of an axis plane with the view-ray flag is a hole;
 // u and v as the plane's texture mapping takes them.
-bool PlaneTexelSolid(const ObjRecord& obj, int32_t base, const Candidate& c) {
-    if (base == KindPlaneY) {
+template <int32_t kBase>
+[[gnu::always_inline]] inline bool PlaneTexelSolid(const ObjRecord& obj, const Candidate& c) {
+    if constexpr (kBase == KindPlaneY) {
         const int32_t u = RoundToInt((c.x - obj.TexAddU) * obj.TexScaleFixedX);
         const int32_t v = RoundToInt((c.z - obj.TexAddV) * obj.TexScaleFixedZ);
         return TextureTexelFixed(obj.Tex, u, v) != 0;
     }
-    const float along = base == KindPlaneX ? c.z : c.x;
-    const float scale = base == KindPlaneX ? obj.TexScaleFixedZ : obj.TexScaleFixedX;
+    const float along = kBase == KindPlaneX ? c.z : c.x;
+    const float scale = kBase == KindPlaneX ? obj.TexScaleFixedZ : obj.TexScaleFixedX;
     const int32_t u = RoundToInt((along - obj.TexAddU) * scale);
     const int32_t v = RoundToInt((c.y - obj.TexAddV) * obj.TexScaleFixedY);
     return TextureTexelFixed(obj.Tex, u, v) != 0;
@@ -334,15 +366,22 @@ bool DiscKeeps(const ObjRecord& obj, const Candidate& c) {
 
 // Triangles and diagonal pieces. q is the cosine between the ray's travel and
 // PolyNorm; a diagonal piece is met only by rays travelling along PolyNorm.
-bool TestPolygon(const ObjRecord& obj, const PolygonTerms& p, const float* d, const Origin& o,
-                 Candidate& c) {
+template <bool kMirror>
+bool TestPolygon(const ObjRecord& obj, const float* d, const Origin& o, Candidate& c) {
     const float q = -(obj.PolyNormX * d[0] - obj.PolyNormY * d[1] + obj.PolyNormZ * d[2]);
     if (obj.Kind == KindDiagonal ? !(q > 0.0f) : q == 0.0f) return false;
-    const float t = -p.planeOffset / q;
+    const float t = -PolygonPlaneOffset<kMirror>(obj, o) / q;
     if (!(t > 0.0f)) return false;
-    const float ex = t * d[0], ey = t * d[1], ez = t * d[2];
-    if (!Within(ex, p.box[1], p.box[0]) || !Within(ey, p.box[3], p.box[2]) ||
-        !Within(ez, p.box[5], p.box[4])) {
+    const float ex = t * d[0];
+    if (!Within(ex, PolygonBoxEnd<kMirror>(obj, o, 1), PolygonBoxEnd<kMirror>(obj, o, 0))) {
+        return false;
+    }
+    const float ey = t * d[1];
+    if (!Within(ey, PolygonBoxEnd<kMirror>(obj, o, 3), PolygonBoxEnd<kMirror>(obj, o, 2))) {
+        return false;
+    }
+    const float ez = t * d[2];
+    if (!Within(ez, PolygonBoxEnd<kMirror>(obj, o, 5), PolygonBoxEnd<kMirror>(obj, o, 4))) {
         return false;
     }
     c.d2 = t * t;
@@ -360,13 +399,13 @@ bool TestPolygon(const ObjRecord& obj, const PolygonTerms& p, const float* d, co
 // triangle (0, 2, 3). No box test: a face along an axis has a box of no depth
 // on that axis, which a rounded hit point misses as often as not; the
 // triangle tests bound the face by themselves.
-bool TestQuad(const ObjRecord& obj, const PolygonTerms& p, const float* d, const Origin& o,
-              Candidate& c) {
+template <bool kMirror>
+bool TestQuad(const ObjRecord& obj, const float* d, const Origin& o, Candidate& c) {
     const float* e = obj.PolyEdge;
     if (e[5] == 0.0f) return false;  // its corners were never placed
     const float q = -(obj.PolyNormX * d[0] - obj.PolyNormY * d[1] + obj.PolyNormZ * d[2]);
     if (q == 0.0f) return false;
-    const float t = -p.planeOffset / q;
+    const float t = -PolygonPlaneOffset<kMirror>(obj, o) / q;
     if (!(t > 0.0f)) return false;
     c.x = o.x - t * d[0], c.y = o.y + t * d[1], c.z = o.z - t * d[2];
     float fp, fq;
@@ -391,71 +430,56 @@ bool Excluded(const ObjRecord& obj, int32_t n, const Candidate& c) {
 // The kind's test against one candidate, with its extra tests, for a hit
 // nearer than `limit`. kMirror: a reflected ray (terms from the origin,
 // one-sided planes); otherwise a primary ray from the camera.
+// Inlined into the candidate loops: most candidates are rejected within a few
+// instructions, less than a call's register saves would cost.
 template <bool kMirror>
-bool TestCandidate(int32_t n, const Origin& o, float limit, Candidate& c) {
+[[gnu::always_inline]] inline bool TestCandidate(int32_t n, const Origin& o, float limit,
+                                                 Candidate& c) {
     const ObjRecord& obj = Scene.ObjTable[n];
     const float* d = RayVars.RayDir;
     const float* s = RayVars.RaySlopes;
-    const int32_t kind = obj.Kind;
-    bool hit = false;
-    switch (kind) {
+    // A hit counts when it is nearer than the limit and passes the kind's
+    // extra tests, in this order.
+    auto near = [&](bool hit) { return hit && c.d2 < limit; };
+    switch (obj.Kind) {
         case KindSphere:
-            hit = TestSphere(obj, n, kMirror ? SphereFrom(obj, o) : PreparedSphere(obj), d, o, c);
-            break;
+            return near(TestSphere(obj, n, kMirror ? SphereFrom(obj, o) : PreparedSphere(obj), d, o,
+                                   c)) &&
+                   !Excluded(obj, n, c);
         case KindEllipsoid:
-            hit = TestEllipsoid(obj, n, kMirror ? EllipsoidFrom(obj, o) : PreparedEllipsoid(obj), d,
-                                o, c);
-            break;
+            return near(TestEllipsoid(obj, n,
+                                      kMirror ? EllipsoidFrom(obj, o) : PreparedEllipsoid(obj), d,
+                                      o, c)) &&
+                   !Excluded(obj, n, c);
         case KindCylinderZ:
         case KindCylinderY:
         case KindCylinderX:
-            hit =
-                TestCylinder(obj, kMirror ? CylinderFrom(obj, o) : PreparedCylinder(obj), d, o, c);
-            break;
+            return near(TestCylinder<kMirror>(obj, d, o, c)) && !Excluded(obj, n, c);
         case KindPlaneY:
+            return near(TestPlaneAs<KindPlaneY, kMirror>(obj, d, s, o, c)) &&
+                   (obj.ViewRayFlag == 0 || PlaneTexelSolid<KindPlaneY>(obj, c)) &&
+                   !Excluded(obj, n, c);
         case KindDiscY:
-            hit = TestPlaneAs<KindPlaneY, kMirror>(obj, d, s, o, c);
-            break;
+            return near(TestPlaneAs<KindPlaneY, kMirror>(obj, d, s, o, c)) && DiscKeeps(obj, c) &&
+                   !Excluded(obj, n, c);
         case KindPlaneX:
+            return near(TestPlaneAs<KindPlaneX, kMirror>(obj, d, s, o, c)) &&
+                   (obj.ViewRayFlag == 0 || PlaneTexelSolid<KindPlaneX>(obj, c));
         case KindDiscX:
-            hit = TestPlaneAs<KindPlaneX, kMirror>(obj, d, s, o, c);
-            break;
+            return near(TestPlaneAs<KindPlaneX, kMirror>(obj, d, s, o, c)) && DiscKeeps(obj, c);
         case KindPlaneZ:
+            return near(TestPlaneAs<KindPlaneZ, kMirror>(obj, d, s, o, c)) &&
+                   (obj.ViewRayFlag == 0 || PlaneTexelSolid<KindPlaneZ>(obj, c));
         case KindDiscZ:
-            hit = TestPlaneAs<KindPlaneZ, kMirror>(obj, d, s, o, c);
-            break;
+            return near(TestPlaneAs<KindPlaneZ, kMirror>(obj, d, s, o, c)) && DiscKeeps(obj, c);
         case KindTriangle:
+            return near(TestPolygon<kMirror>(obj, d, o, c));
         case KindDiagonal:
-            hit = TestPolygon(obj, kMirror ? PolygonFrom(obj, o) : PreparedPolygon(obj), d, o, c);
-            break;
+            return near(TestPolygon<kMirror>(obj, d, o, c)) && !Excluded(obj, n, c);
         case KindQuad:
-            hit = TestQuad(obj, kMirror ? PolygonFrom(obj, o) : PreparedPolygon(obj), d, o, c);
-            break;
+            return near(TestQuad<kMirror>(obj, d, o, c));
         default:
             return false;  // anchors, 8, 9 and 11 are never met by a view ray
-    }
-    if (!hit || !(c.d2 < limit)) return false;
-    switch (kind) {
-        case KindSphere:
-        case KindEllipsoid:
-        case KindCylinderZ:
-        case KindCylinderY:
-        case KindCylinderX:
-            return !Excluded(obj, n, c);
-        case KindPlaneX:
-        case KindPlaneZ:
-            return obj.ViewRayFlag == 0 || PlaneTexelSolid(obj, kind, c);
-        case KindDiscY:
-            return DiscKeeps(obj, c) && !Excluded(obj, n, c);
-        case KindDiscX:
-        case KindDiscZ:
-            return DiscKeeps(obj, c);
-        case KindPlaneY:
-            return (obj.ViewRayFlag == 0 || PlaneTexelSolid(obj, kind, c)) && !Excluded(obj, n, c);
-        case KindDiagonal:
-            return !Excluded(obj, n, c);
-        default:
-            return true;
     }
 }
 

@@ -38,7 +38,7 @@ struct OccluderPoint {
     int32_t corner = 1;
 };
 
-ShadowRay MakeRay(float ox, float oy, float oz) {
+[[gnu::always_inline]] inline ShadowRay MakeRay(float ox, float oy, float oz) {
     const HitLightState& h = HitLight;
     ShadowRay r;
     r.dx = h.LightVecX * h.LightInvDist;
@@ -238,6 +238,7 @@ bool InsideTriangle(const ObjRecord& o, OccluderPoint& q) {
     if (!ProjectedOffsets(o, q, fp, fq)) return false;
     const TriangleCoords c = FirstTriangleCoords(o.PolyEdge, fp, fq);
     q.bu = c.u, q.bv = c.v;
+    q.corner = 1;
     return InsideTriangleCoords(c);
 }
 
@@ -255,6 +256,33 @@ bool InsideQuad(const ObjRecord& o, OccluderPoint& q) {
     }
     q.bu = c.u, q.bv = c.v;
     return true;
+}
+
+// The light-relative terms of an object of light kind group kGroup (the
+// LightKindGroup of its kind) from the origin (ox, oy, oz). The node tests
+// form them inline for each node; CalcLightObjRel picks the group.
+template <int32_t kGroup>
+[[gnu::always_inline]] inline LightObjRelTerms RelTermsOf(const ObjRecord& o, float ox, float oy,
+                                                          float oz) {
+    const float rx = ox - o.PosX, ry = oy + o.PosY, rz = oz - o.PosZ;
+    LightObjRelTerms t{rx, ry, rz, rx * rx, ry * ry, rz * rz};
+    if constexpr (kGroup == 5) {
+        t.Sx = o.Radius2 - t.Sx;
+        t.Sy = o.Radius2 - t.Sy;
+        t.Sz = o.Radius2 - t.Sz;
+    } else if constexpr (kGroup == 10) {
+        const float ax = o.AxisScaleX, ay = o.AxisScaleY, az = o.AxisScaleZ;
+        const float x2 = rx * rx, y2 = ry * ry, z2 = rz * rz;
+        t.Rx = rx * ax;
+        t.Ry = ry * ay;
+        t.Rz = rz * az;
+        t.Sx = (o.Radius2 - ay * y2 - az * z2) * ax;
+        t.Sy = (o.Radius2 - ax * x2 - az * z2) * ay;
+        t.Sz = (o.Radius2 - ax * x2 - ay * y2) * az;
+    } else if constexpr (kGroup == 15) {
+        t.Rx = o.PolyNormX * rx + o.PolyNormY * ry + o.PolyNormZ * rz;
+    }
+    return t;
 }
 
 // Per-test differences: which light-relative terms, which candidates, what
@@ -275,25 +303,43 @@ template <TestKind kind, typename Filter, typename Mark>
 void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count, const int32_t* list,
                 int32_t& code, ShadowFilter& filter, Filter&& accept, Mark&& mark) {
     const LightObjRelTerms* rel = Preselect.LightObjRel[light];
+    // Every test that accepts a candidate has set the point's fields its
+    // occluder handling reads, so one point serves the whole walk.
+    OccluderPoint q;
+    // Only an occluder changes the filter, so the walk looks for a dark one
+    // after each occluder; a caller's filter that is dark from the start
+    // ends the walk after the first candidate tested.
+    const bool darkFromStart = filter.R == 0.0f && filter.G == 0.0f && filter.B == 0.0f;
     for (int32_t p = 0; p < count; ++p) {
         const int32_t c = list[p];
         if (static_cast<uint32_t>(c) >= static_cast<uint32_t>(MaxObjects) || !accept(c)) continue;
         const ObjRecord& o = Scene.ObjTable[c];
         // The node tests form the light-relative terms from the node, and only
         // those their kind needs; the point tests read light selection's.
-        const float rx = ray.ox - o.PosX, ry = ray.oy + o.PosY, rz = ray.oz - o.PosZ;
-        auto polygonTerm = [&] {
-            return kind.nodeTest ? o.PolyNormX * rx + o.PolyNormY * ry + o.PolyNormZ * rz
-                                 : rel[c].Rx;
+        auto relative = [&](float& rx, float& ry, float& rz) {
+            rx = ray.ox - o.PosX, ry = ray.oy + o.PosY, rz = ray.oz - o.PosZ;
         };
-        OccluderPoint q;
+        auto polygonTerm = [&] {
+            if constexpr (kind.nodeTest) {
+                float rx, ry, rz;
+                relative(rx, ry, rz);
+                return o.PolyNormX * rx + o.PolyNormY * ry + o.PolyNormZ * rz;
+            } else {
+                return rel[c].Rx;
+            }
+        };
         bool hit = false;
         bool mask = false;
         switch (o.Kind) {
             case KindSphere: {
                 float s = 0.0f;
-                hit = kind.nodeTest ? SphereOccludes(ray, o, rx, ry, rz, s)
-                                    : SphereOccludes(ray, o, rel[c].Rx, rel[c].Ry, rel[c].Rz, s);
+                if constexpr (kind.nodeTest) {
+                    float rx, ry, rz;
+                    relative(rx, ry, rz);
+                    hit = SphereOccludes(ray, o, rx, ry, rz, s);
+                } else {
+                    hit = SphereOccludes(ray, o, rel[c].Rx, rel[c].Ry, rel[c].Rz, s);
+                }
                 if (hit && o.ExcludeMode != 0) hit = !CutAway(c, o, ray, PointAlong(ray, s));
                 break;
             }
@@ -328,7 +374,7 @@ void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count, const int32_
             case KindCylinderY:
             case KindCylinderX: {
                 const LightObjRelTerms t =
-                    kind.nodeTest ? CalcLightObjRel(o, ray.ox, ray.oy, ray.oz) : rel[c];
+                    kind.nodeTest ? RelTermsOf<5>(o, ray.ox, ray.oy, ray.oz) : rel[c];
                 if (o.Kind == KindCylinderZ) {
                     hit = CylinderOccludes(ray, o, ray.dx, ray.dy, t.Rx, t.Ry, t.Sx, t.Sy, q);
                 } else if (o.Kind == KindCylinderY) {
@@ -342,7 +388,7 @@ void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count, const int32_
             case KindEllipsoid: {
                 float s = 0.0f;
                 hit = EllipsoidOccludes(
-                    ray, o, kind.nodeTest ? CalcLightObjRel(o, ray.ox, ray.oy, ray.oz) : rel[c], s);
+                    ray, o, kind.nodeTest ? RelTermsOf<10>(o, ray.ox, ray.oy, ray.oz) : rel[c], s);
                 if (hit && o.ExcludeMode != 0) hit = !CutAway(c, o, ray, PointAlong(ray, s));
                 break;
             }
@@ -373,7 +419,9 @@ void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count, const int32_
                 mark(c);
             }
         }
-        if (filter.R == 0.0f && filter.G == 0.0f && filter.B == 0.0f) return;
+        if ((hit || darkFromStart) && filter.R == 0.0f && filter.G == 0.0f && filter.B == 0.0f) {
+            return;
+        }
     }
 }
 
@@ -415,33 +463,17 @@ int32_t PlaneTexel(float coordinate, float add, float scale) {
 }  // namespace
 
 LightObjRelTerms CalcLightObjRel(const ObjRecord& o, float ox, float oy, float oz) {
-    const float rx = ox - o.PosX, ry = oy + o.PosY, rz = oz - o.PosZ;
-    LightObjRelTerms t{rx, ry, rz, rx * rx, ry * ry, rz * rz};
     const int32_t kind = o.Kind >= 0 && o.Kind < ObjKindCount ? o.Kind : 0;
     switch (LightKindGroup[kind]) {
         case 5:
-            t.Sx = o.Radius2 - t.Sx;
-            t.Sy = o.Radius2 - t.Sy;
-            t.Sz = o.Radius2 - t.Sz;
-            break;
-        case 10: {
-            const float ax = o.AxisScaleX, ay = o.AxisScaleY, az = o.AxisScaleZ;
-            const float x2 = rx * rx, y2 = ry * ry, z2 = rz * rz;
-            t.Rx = rx * ax;
-            t.Ry = ry * ay;
-            t.Rz = rz * az;
-            t.Sx = (o.Radius2 - ay * y2 - az * z2) * ax;
-            t.Sy = (o.Radius2 - ax * x2 - az * z2) * ay;
-            t.Sz = (o.Radius2 - ax * x2 - ay * y2) * az;
-            break;
-        }
+            return RelTermsOf<5>(o, ox, oy, oz);
+        case 10:
+            return RelTermsOf<10>(o, ox, oy, oz);
         case 15:
-            t.Rx = o.PolyNormX * rx + o.PolyNormY * ry + o.PolyNormZ * rz;
-            break;
+            return RelTermsOf<15>(o, ox, oy, oz);
         default:
-            break;
+            return RelTermsOf<0>(o, ox, oy, oz);
     }
-    return t;
 }
 
 // Where the node tests of ShadowWalk can accept object `o`: kinds without a

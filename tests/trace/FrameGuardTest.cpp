@@ -13,14 +13,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "DemoFiles.h"
-#include "DemoScene.h"
 #include "FrameHarness.h"
+#include "GeneratedDemo.h"
 #include "PathResolver.h"
 #include "PpmFile.h"
 #include "SceneFixtures.h"
@@ -85,17 +84,6 @@ std::string SpheresScene() {
     return t;
 }
 
-uint64_t Fnv1a(const std::vector<uint32_t>& pixels) {
-    uint64_t h = 14695981039346656037ull;
-    for (uint32_t p : pixels) {
-        for (int b = 0; b < 4; ++b) {
-            h ^= (p >> (8 * b)) & 0xFF;
-            h *= 1099511628211ull;
-        }
-    }
-    return h;
-}
-
 bool Recording() {
     const char* v = std::getenv("TESSARION_RECORD_FRAME_GUARD");
     return v != nullptr && v[0] != '\0' && v[0] != '0';
@@ -132,22 +120,11 @@ class FrameGuardTest : public ::testing::TestWithParam<GuardCase> {
         return framefix::SetUpScene(kWidth, kHeight, c.scene != GuardScene::Spheres);
     }
 
-    // The demo as the generator makes it, with its texture pool from the
-    // working folder: the attribute files there belong to the user (the
-    // engine and its editor rewrite them), so they are not the reference.
     bool WriteDemo() const {
-        const scenegen::Scene scene = scenegen::BuildDemoScene();
         std::string error;
-        if (!scenegen::WriteFiles(scenegen::DemoSceneFiles(scene), error) ||
-            !scenegen::WriteFiles(scenegen::DemoAttributeFiles(scene), error)) {
-            ADD_FAILURE() << error;
-            return false;
-        }
-        std::error_code failed;
-        std::filesystem::create_directories(folder_->HostPath("data"), failed);
-        std::filesystem::copy_file(std::string(TESSARION_RUN_DIR) + "/data/ray.dat",
-                                   folder_->HostPath("data/ray.dat"), failed);
-        return !failed;
+        const bool written = framefix::WriteGeneratedDemo(*folder_, TESSARION_RUN_DIR, error);
+        EXPECT_TRUE(written) << error;
+        return written;
     }
 
     std::unique_ptr<TempFolder> folder_;
@@ -160,7 +137,7 @@ TEST_P(FrameGuardTest, RendersTheRecordedPicture) {
     ASSERT_TRUE(LoadScene(c));
     std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight, 0);
     ASSERT_TRUE(RenderFrame(framefix::RequestFor(c.frame, pixels, kWidth, kHeight)));
-    const uint64_t checksum = Fnv1a(pixels);
+    const uint64_t checksum = framefix::FrameChecksum(pixels);
     if (const char* folder = std::getenv("TESSARION_GUARD_FRAMES"))
         test::WritePpm(std::string(folder) + "/" + c.name + ".ppm", pixels, kWidth, kHeight);
     if (Recording()) {

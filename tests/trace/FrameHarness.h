@@ -82,6 +82,19 @@ inline bool SetUpScene(int32_t width, int32_t height, bool withTextures) {
     return true;
 }
 
+// FNV-1a over the pixels' bytes, lowest byte first: the frame guard's
+// checksum.
+inline uint64_t FrameChecksum(const std::vector<uint32_t>& pixels) {
+    uint64_t h = 14695981039346656037ull;
+    for (uint32_t p : pixels) {
+        for (int b = 0; b < 4; ++b) {
+            h ^= (p >> (8 * b)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    }
+    return h;
+}
+
 inline FrameRequest RequestFor(int32_t frameIndex, std::vector<uint32_t>& pixels, int32_t width,
                                int32_t height) {
     FrameRequest r;
