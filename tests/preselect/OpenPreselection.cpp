@@ -171,6 +171,8 @@ void OpenMirrorLists(int32_t width, int32_t height) {
         const int32_t m = p.VisObjList[k];
         if (Scene.ObjTable[m].Reflect == 0) continue;
         p.MirrObjCount[m] = 0;
+        // Behind a see-through face only what the camera would see there
+        // shows: the visible objects, not a mesh's own faces turned away.
         const ObjRecord& mirror = Scene.ObjTable[m];
         const bool through = mirror.MirrKind >= 1 && mirror.MirrKind <= 10;
         const int32_t count = through ? p.VisObjCount : p.RangeObjCount;
