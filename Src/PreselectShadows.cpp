@@ -3,6 +3,9 @@
 // all casters, and the receiver-by-caster pair table.
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "PreselectGeometry.h"
 #include "raypreselect.h"
@@ -12,6 +15,7 @@ using namespace preselect;
 namespace {
 
 constexpr int32_t kDirectFlags = 15;
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 void Append(int32_t* list, int32_t& count, int32_t value) {
     if (count < MaxObjects) list[count++] = value;
@@ -180,21 +184,140 @@ bool ReceiverLit(const ObjRecord& r) {
     return true;
 }
 
+float ReceiverRadius(const ObjRecord& o) {
+    const int32_t kind = KindIndex(o.Kind);
+    const bool round = kind == 5 || kind == 6 || kind == 7 || kind == 10 || kind == 11;
+    return round ? o.ShapeParam2 : o.BoundRadius;
+}
+
 // The reach test first: the cheapest and the one most pairs fail.
-void RebuildRow(int32_t receiver, const int32_t* casters, int32_t count) {
+bool PairMayShadow(const ShaPairTerms& r, float radius, int32_t receiver, int32_t c) {
+    const ShaPairTerms& t = Preselect.ShaCasterTerms[c];
+    const Point d{r.X - t.X, t.Y - r.Y, r.Z - t.Z};
+    return c != receiver && Length2(d) < Square(radius + t.Reach) && !PairExcluded(r, t);
+}
+
+// --- The casters by the sides of their lights ----------------------------------
+//
+// SeparatedOnAxis drops every pair whose receiver lies wholly on the lights'
+// side of the caster's box. Sorted by that side, the casters a receiver can
+// pair with on one axis are a prefix of each sorted list: the rows test only
+// those, on the axis that leaves the fewest.
+
+void SortCasterAxis(ShaCasterAxis& a, int32_t axis) {
+    PreselectState& p = Preselect;
+    const int32_t slot = 2 * axis;
+    a.LowCount = a.HighCount = a.FreeCount = 0;
+    for (int32_t k = 0; k < p.ShaCasterCount; ++k) {
+        const int32_t c = p.ShaCasterList[k];
+        const ShaPairTerms& t = p.ShaCasterTerms[c];
+        const float min = t.NormBox[slot], max = t.NormBox[slot + 1];
+        const bool low = t.ShaBox[slot + 1] <= min, high = max <= t.ShaBox[slot];
+        ShaCasterSides& sides = p.ShaCasterSideBounds[c];
+        sides.Low[axis] = low ? min : -kInfinity;
+        sides.High[axis] = high ? max : kInfinity;
+        if (low) {
+            a.Low[a.LowCount++] = {min, c};
+        } else if (high) {
+            a.High[a.HighCount++] = {max, c};
+        } else {
+            a.Free[a.FreeCount++] = c;
+        }
+    }
+    std::sort(a.Low, a.Low + a.LowCount,
+              [](const ShaCasterBound& x, const ShaCasterBound& y) { return x.Bound < y.Bound; });
+    std::sort(a.High, a.High + a.HighCount,
+              [](const ShaCasterBound& x, const ShaCasterBound& y) { return x.Bound > y.Bound; });
+}
+
+void SetupCasterAxes() {
+    for (int32_t axis = 0; axis < 3; ++axis) SortCasterAxis(Preselect.ShaCasterAxes[axis], axis);
+}
+
+// The receiver's box (finite) reaches past the lit sides of the caster's box
+// on all three axes.
+bool ReachesPastSides(const ShaCasterSides& s, const float* box) {
+    return (s.Low[0] < box[1]) & (box[0] < s.High[0]) & (s.Low[1] < box[3]) & (box[2] < s.High[1]) &
+           (s.Low[2] < box[5]) & (box[4] < s.High[2]);
+}
+
+// The masks that clear a row's entries of the casters tested for it.
+void SetupRowKeepMasks() {
+    PreselectState& p = Preselect;
+    std::memset(p.ShaRowKeep, 0xFF, sizeof p.ShaRowKeep);
+    std::memset(p.ShaChangedKeep, 0xFF, sizeof p.ShaChangedKeep);
+    for (int32_t k = 0; k < p.ShaCasterCount; ++k) p.ShaRowKeep[p.ShaCasterList[k]] = 0;
+    for (int32_t k = 0; k < p.ShaChangedCount; ++k) p.ShaChangedKeep[p.ShaChangedList[k]] = 0;
+}
+
+// A receiver's candidates on one axis: the prefixes of Low and High whose
+// side the receiver reaches past.
+struct AxisCandidates {
+    const ShaCasterAxis* axis;
+    int32_t low, high;
+    int32_t Count() const { return low + high + axis->FreeCount; }
+};
+
+AxisCandidates CandidatesOn(const ShaCasterAxis& a, float min, float max) {
+    const auto* lowEnd = std::partition_point(
+        a.Low, a.Low + a.LowCount, [max](const ShaCasterBound& e) { return e.Bound < max; });
+    const auto* highEnd = std::partition_point(
+        a.High, a.High + a.HighCount, [min](const ShaCasterBound& e) { return e.Bound > min; });
+    return {&a, static_cast<int32_t>(lowEnd - a.Low), static_cast<int32_t>(highEnd - a.High)};
+}
+
+bool BoxFinite(const float* box) {
+    for (int32_t k = 0; k < 6; ++k) {
+        if (!std::isfinite(box[k])) return false;
+    }
+    return true;
+}
+
+// Clears the entries whose mask byte is 0, eight at a time.
+void ClearTestedEntries(uint8_t* row, const uint8_t* keep) {
+    const int32_t words = (ObjectCount() + 7) / 8;
+    for (int32_t w = 0; w < words; ++w) {
+        uint64_t entries, mask;
+        std::memcpy(&entries, row + 8 * w, 8);
+        std::memcpy(&mask, keep + 8 * w, 8);
+        entries &= mask;
+        std::memcpy(row + 8 * w, &entries, 8);
+    }
+}
+
+// Sets the entries of the tested casters (mask `keep` 0) that may shadow the
+// receiver to 1 and all others of them to 0; entries of other objects stay.
+void RebuildRow(int32_t receiver, const uint8_t* keep, const int32_t* list, int32_t count) {
+    const PreselectState& p = Preselect;
     const ObjRecord& o = Scene.ObjTable[receiver];
     const ShaPairTerms r = PairTermsOf(o);
-    const int32_t kind = r.Kind;
-    const bool round = kind == 5 || kind == 6 || kind == 7 || kind == 10 || kind == 11;
-    const float radius = round ? o.ShapeParam2 : o.BoundRadius;
+    const float radius = ReceiverRadius(o);
     uint8_t* row = Preselect.ShadowPairFlags[receiver];
-    for (int32_t n = 0; n < count; ++n) {
-        const int32_t c = casters[n];
-        const ShaPairTerms& t = Preselect.ShaCasterTerms[c];
-        const Point d{r.X - t.X, t.Y - r.Y, r.Z - t.Z};
-        const bool reached = c != receiver && Length2(d) < Square(radius + t.Reach);
-        row[c] = reached && !PairExcluded(r, t) ? 1 : 0;
+    ClearTestedEntries(row, keep);
+    // The sides cut nothing for a box that is not finite.
+    if (!BoxFinite(r.NormBox)) {
+        for (int32_t n = 0; n < count; ++n) {
+            const int32_t c = list[n];
+            if (keep[c] == 0 && PairMayShadow(r, radius, receiver, c)) row[c] = 1;
+        }
+        return;
     }
+    const auto test = [&](int32_t c) {
+        if (keep[c] == 0 && ReachesPastSides(p.ShaCasterSideBounds[c], r.NormBox) &&
+            PairMayShadow(r, radius, receiver, c)) {
+            row[c] = 1;
+        }
+    };
+    AxisCandidates best = CandidatesOn(p.ShaCasterAxes[0], r.NormBox[0], r.NormBox[1]);
+    for (int32_t axis = 1; axis < 3; ++axis) {
+        const AxisCandidates c =
+            CandidatesOn(p.ShaCasterAxes[axis], r.NormBox[2 * axis], r.NormBox[2 * axis + 1]);
+        if (c.Count() < best.Count()) best = c;
+    }
+    const ShaCasterAxis& a = *best.axis;
+    for (int32_t n = 0; n < best.low; ++n) test(a.Low[n].Caster);
+    for (int32_t n = 0; n < best.high; ++n) test(a.High[n].Caster);
+    for (int32_t n = 0; n < a.FreeCount; ++n) test(a.Free[n]);
 }
 
 // Brings the receiver's row up to date: whole, or for the changed casters
@@ -205,9 +328,9 @@ void UpdateReceiverRow(int32_t r, int32_t previousCall) {
     if (!ReceiverLit(s.ObjTable[r])) return;
     const bool keptRow = s.ObjVisible[r] == 0 && s.ObjShaPairStamp[r] == previousCall;
     if (keptRow) {
-        RebuildRow(r, p.ShaChangedList, p.ShaChangedCount);
+        RebuildRow(r, p.ShaChangedKeep, p.ShaChangedList, p.ShaChangedCount);
     } else {
-        RebuildRow(r, p.ShaCasterList, p.ShaCasterCount);
+        RebuildRow(r, p.ShaRowKeep, p.ShaCasterList, p.ShaCasterCount);
     }
     // Only a row rebuilt here is current; any other is rebuilt whole next time.
     s.ObjShaPairStamp[r] = s.ShaPairStamp;
@@ -271,6 +394,9 @@ void SetupShadowObjObjTable(int32_t mirrorFlag) {
         }
     }
 
+    SetupCasterAxes();
+    SetupRowKeepMasks();
+
     s.ShaPairStamp = previousCall + 1;
     for (int32_t k = 0; k < p.VisObjCount; ++k) UpdateReceiverRow(p.VisObjList[k], previousCall);
     if (mirrorFlag == 0) return;
@@ -285,4 +411,10 @@ void SetupShadowObjObjTable(int32_t mirrorFlag) {
             if (s.ObjShaPairStamp[r] != s.ShaPairStamp) UpdateReceiverRow(r, previousCall);
         }
     }
+}
+
+bool ShadowPairMayShadow(int32_t receiver, int32_t caster) {
+    if (!ValidObject(receiver) || !ValidObject(caster)) return false;
+    const ObjRecord& o = Scene.ObjTable[receiver];
+    return PairMayShadow(PairTermsOf(o), ReceiverRadius(o), receiver, caster);
 }
