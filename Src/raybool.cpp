@@ -1,5 +1,6 @@
 #include "raybool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -151,29 +152,92 @@ int32_t MemberResult(int32_t object, const Point& p) {
 
 }  // namespace
 
-void SetupExcludeTable() {
-    int32_t flagged[MaxObjects];
-    int32_t flaggedCount = 0;
+namespace {
+
+// What the partner search reads of the flagged objects in reach, gathered
+// once, grouped by ExcludeGroup with the list order kept within each group:
+// partners are appended in that order, and a row keeps only the first
+// ExcludeRowSize of them.
+struct FlaggedTable {
+    int32_t object[MaxObjects];
+    int32_t group[MaxObjects];
+    int32_t mode[MaxObjects];
+    float minX[MaxObjects], maxX[MaxObjects], minZ[MaxObjects], maxZ[MaxObjects];
+    int32_t count;
+};
+
+void GatherFlagged(FlaggedTable& t) {
+    int32_t found[MaxObjects];
+    int32_t count = 0;
     const int32_t rangeCount = Preselect.RangeObjCount;
     for (int32_t i = 0; i < rangeCount && i < MaxObjects; ++i) {
         const int32_t n = Preselect.RangeObjList[i];
         if (n < 0 || n >= MaxObjects || Scene.ObjTable[n].ExcludeMode == 0) continue;
-        flagged[flaggedCount++] = n;
+        found[count++] = n;
         for (int32_t mode = 0; mode < ExcludeModeCount; ++mode) Exclude.ExcludeCount[mode][n] = 0;
     }
-    for (int32_t i = 0; i < flaggedCount; ++i) {
-        const int32_t a = flagged[i];
+    int32_t order[MaxObjects];
+    for (int32_t i = 0; i < count; ++i) order[i] = i;
+    std::sort(order, order + count, [&](int32_t x, int32_t y) {
+        const int32_t gx = Scene.ObjTable[found[x]].ExcludeGroup;
+        const int32_t gy = Scene.ObjTable[found[y]].ExcludeGroup;
+        return gx != gy ? gx < gy : x < y;
+    });
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t n = found[order[i]];
+        const ObjRecord& o = Scene.ObjTable[n];
+        t.object[i] = n, t.group[i] = o.ExcludeGroup, t.mode[i] = o.ExcludeMode;
+        t.minX[i] = o.MinX, t.maxX[i] = o.MaxX, t.minZ[i] = o.MinZ, t.maxZ[i] = o.MaxZ;
+    }
+    t.count = count;
+}
+
+// Whether b's partner list of a (by b's mode) can take no more entries, so
+// that testing the pair cannot change anything.
+bool ListClosed(int32_t a, int32_t mode) {
+    if (mode < RoleCutter || mode > RoleMember) return true;
+    return Exclude.ExcludeCount[mode - 1][a] >= ExcludeRowSize;
+}
+
+// Members first..end-1 of one group whose x and z extents overlap member i's,
+// in list order; few do, so one branch-free pass finds them.
+int32_t OverlappingMembers(const FlaggedTable& t, int32_t i, int32_t first, int32_t end,
+                           int32_t* found) {
+    const float minX = t.minX[i], maxX = t.maxX[i], minZ = t.minZ[i], maxZ = t.maxZ[i];
+    int32_t count = 0;
+    for (int32_t j = first; j < end; ++j) {
+        found[count] = j;
+        count +=
+            (maxX >= t.minX[j]) & (minX <= t.maxX[j]) & (maxZ >= t.minZ[j]) & (minZ <= t.maxZ[j]);
+    }
+    return count;
+}
+
+void ListGroupPartners(const FlaggedTable& t, int32_t first, int32_t end) {
+    int32_t overlapping[MaxObjects];
+    for (int32_t i = first; i < end; ++i) {
+        const int32_t a = t.object[i];
         const ObjRecord& oa = Scene.ObjTable[a];
-        for (int32_t j = 0; j < flaggedCount; ++j) {
-            const int32_t b = flagged[j];
-            const ObjRecord& ob = Scene.ObjTable[b];
-            if (b == a || ob.ExcludeGroup != oa.ExcludeGroup) continue;
-            if (!Overlap(oa.MinX, oa.MaxX, ob.MinX, ob.MaxX) ||
-                !Overlap(oa.MinZ, oa.MaxZ, ob.MinZ, ob.MaxZ)) {
-                continue;
-            }
-            if (PartnerAffects(oa, ob)) AddPartner(a, b, ob.ExcludeMode);
+        const int32_t count = OverlappingMembers(t, i, first, end, overlapping);
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t j = overlapping[k];
+            const int32_t b = t.object[j];
+            if (b == a || ListClosed(a, t.mode[j])) continue;
+            if (PartnerAffects(oa, Scene.ObjTable[b])) AddPartner(a, b, t.mode[j]);
         }
+    }
+}
+
+}  // namespace
+
+void SetupExcludeTable() {
+    FlaggedTable flagged;
+    GatherFlagged(flagged);
+    for (int32_t first = 0; first < flagged.count;) {
+        int32_t end = first + 1;
+        while (end < flagged.count && flagged.group[end] == flagged.group[first]) ++end;
+        ListGroupPartners(flagged, first, end);
+        first = end;
     }
 }
 
