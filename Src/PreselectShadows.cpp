@@ -82,50 +82,72 @@ bool SeparatedOnAxis(const ShaPairTerms& r, const ShaPairTerms& c, int32_t slot)
     return cMax <= rMin && (rMin - cMax >= c.Range1 || cMax <= c.ShaBox[slot]);
 }
 
-// The caster lies wholly behind the receiving plane (whose normal points
-// along `sign`).
-bool CasterBehindPlane(const ShaPairTerms& r, const ShaPairTerms& c, float sign) {
-    switch (r.Kind) {
-        case KindPlaneY:
-        case KindDiscY:
-            return (sign > 0.0f && r.PosY <= -c.NormBox[3]) ||
-                   (sign < 0.0f && -c.NormBox[2] <= r.PosY);
-        case KindPlaneX:
-        case KindDiscX:
-            return (sign > 0.0f && c.NormBox[1] <= r.X) || (sign < 0.0f && r.X <= c.NormBox[0]);
-        default:
-            return (sign > 0.0f && c.MaxZ <= r.Z) || (sign < 0.0f && r.Z <= c.MinZ);
-    }
-}
+// The caster lies wholly behind the receiving plane or polygon. The form of
+// the test follows the receiver's kind and is chosen once per row.
 
-// The caster lies wholly behind the receiving plane or polygon. A two-sided
-// plane receives light on both sides: only a caster lying in it is behind.
-bool CasterBehindReceiver(const ShaPairTerms& r, const ShaPairTerms& c) {
+// An axis plane or disc receiver at `at` on its axis: the caster lies wholly
+// behind the side its normal points to. A two-sided plane receives light on
+// both sides: only a caster lying in it is behind.
+template <int32_t Axis>
+struct BehindAxisPlane {
+    float at;
+    bool up, down, twoSided;
+
+    static BehindAxisPlane For(const ShaPairTerms& r, float at, float normal) {
+        return {at, normal > 0.0f, normal < 0.0f, r.TwoSided != 0};
+    }
+    // The caster lies behind a plane facing along +axis, and along -axis.
+    bool BehindUp(const ShaPairTerms& c) const {
+        if constexpr (Axis == 2) return at <= -c.NormBox[3];
+        if constexpr (Axis == 3) return c.NormBox[1] <= at;
+        if constexpr (Axis == 4) return c.MaxZ <= at;
+    }
+    bool BehindDown(const ShaPairTerms& c) const {
+        if constexpr (Axis == 2) return -c.NormBox[2] <= at;
+        if constexpr (Axis == 3) return at <= c.NormBox[0];
+        if constexpr (Axis == 4) return at <= c.MinZ;
+    }
+    bool operator()(const ShaPairTerms& c) const {
+        if (twoSided) return BehindUp(c) && BehindDown(c);
+        return (up && BehindUp(c)) || (down && BehindDown(c));
+    }
+};
+
+struct BehindPolygon {
+    const ShaPairTerms& r;
+
+    bool operator()(const ShaPairTerms& c) const {
+        const float* b = c.NormBox;
+        const Box box{b[0] - r.X, b[1] - r.X, b[2] - r.PosY, b[3] - r.PosY, b[4] - r.Z, b[5] - r.Z};
+        if (BoxAtOrBelow(Point{r.NormalX, r.NormalY, r.NormalZ}, box)) return true;
+        // Faces of one mesh never shadow each other.
+        return r.Kind != KindDiagonal && c.MeshId != -1 && c.MeshId == r.MeshId;
+    }
+};
+
+struct NeverBehind {
+    bool operator()(const ShaPairTerms&) const { return false; }
+};
+
+// Calls `f` with the behind test of the receiver's kind.
+template <class F>
+void WithBehindTest(const ShaPairTerms& r, F&& f) {
     switch (r.Kind) {
         case KindPlaneY:
         case KindDiscY:
+            return f(BehindAxisPlane<2>::For(r, r.PosY, r.NormalY));
         case KindPlaneX:
         case KindDiscX:
+            return f(BehindAxisPlane<3>::For(r, r.X, r.NormalX));
         case KindPlaneZ:
-        case KindDiscZ: {
-            const float n = r.Kind == KindPlaneY || r.Kind == KindDiscY   ? r.NormalY
-                            : r.Kind == KindPlaneX || r.Kind == KindDiscX ? r.NormalX
-                                                                          : r.NormalZ;
-            if (r.TwoSided == 0) return CasterBehindPlane(r, c, n);
-            return CasterBehindPlane(r, c, 1.0f) && CasterBehindPlane(r, c, -1.0f);
-        }
+        case KindDiscZ:
+            return f(BehindAxisPlane<4>::For(r, r.Z, r.NormalZ));
         case KindTriangle:
         case KindDiagonal:
-        case KindQuad: {
-            const float* b = c.NormBox;
-            const Box box{b[0] - r.X,    b[1] - r.X, b[2] - r.PosY,
-                          b[3] - r.PosY, b[4] - r.Z, b[5] - r.Z};
-            if (BoxAtOrBelow(Point{r.NormalX, r.NormalY, r.NormalZ}, box)) return true;
-            // Faces of one mesh never shadow each other.
-            return r.Kind != KindDiagonal && c.MeshId != -1 && c.MeshId == r.MeshId;
-        }
+        case KindQuad:
+            return f(BehindPolygon{r});
         default:
-            return false;
+            return f(NeverBehind{});
     }
 }
 
@@ -164,13 +186,19 @@ bool PlaneCasterExcludes(const ShaPairTerms& r, const ShaPairTerms& c) {
     return ReceiverOnLitSide(r, c, casterAxis);
 }
 
-// The rules besides reach: box separation, the caster behind the receiver,
-// the receiver on a plane caster's lit side. Any of them drops the pair.
-bool PairExcluded(const ShaPairTerms& r, const ShaPairTerms& c) {
-    if (SeparatedOnAxis(r, c, 0) || SeparatedOnAxis(r, c, 4) || SeparatedOnAxis(r, c, 2)) {
-        return true;
+// The reach test first: the cheapest and the one most pairs fail. Then the
+// rules besides reach: box separation, the caster behind the receiver, the
+// receiver on a plane caster's lit side. Any of them drops the pair.
+template <class Behind>
+bool PairMayShadow(const ShaPairTerms& r, float radius, int32_t receiver, int32_t c,
+                   const Behind& behind) {
+    const ShaPairTerms& t = Preselect.ShaCasterTerms[c];
+    const Point d{r.X - t.X, t.Y - r.Y, r.Z - t.Z};
+    if (c == receiver || !(Length2(d) < Square(radius + t.Reach))) return false;
+    if (SeparatedOnAxis(r, t, 0) || SeparatedOnAxis(r, t, 4) || SeparatedOnAxis(r, t, 2)) {
+        return false;
     }
-    return CasterBehindReceiver(r, c) || PlaneCasterExcludes(r, c);
+    return !behind(t) && !PlaneCasterExcludes(r, t);
 }
 
 // The receiver's row overlaps the union of its own lights' boxes.
@@ -188,13 +216,6 @@ float ReceiverRadius(const ObjRecord& o) {
     const int32_t kind = KindIndex(o.Kind);
     const bool round = kind == 5 || kind == 6 || kind == 7 || kind == 10 || kind == 11;
     return round ? o.ShapeParam2 : o.BoundRadius;
-}
-
-// The reach test first: the cheapest and the one most pairs fail.
-bool PairMayShadow(const ShaPairTerms& r, float radius, int32_t receiver, int32_t c) {
-    const ShaPairTerms& t = Preselect.ShaCasterTerms[c];
-    const Point d{r.X - t.X, t.Y - r.Y, r.Z - t.Z};
-    return c != receiver && Length2(d) < Square(radius + t.Reach) && !PairExcluded(r, t);
 }
 
 // --- The casters by the sides of their lights ----------------------------------
@@ -285,6 +306,18 @@ void ClearTestedEntries(uint8_t* row, const uint8_t* keep) {
     }
 }
 
+// The candidates on the axis that leaves the fewest.
+AxisCandidates FewestCandidates(const float* box) {
+    const PreselectState& p = Preselect;
+    AxisCandidates best = CandidatesOn(p.ShaCasterAxes[0], box[0], box[1]);
+    for (int32_t axis = 1; axis < 3; ++axis) {
+        const AxisCandidates c =
+            CandidatesOn(p.ShaCasterAxes[axis], box[2 * axis], box[2 * axis + 1]);
+        if (c.Count() < best.Count()) best = c;
+    }
+    return best;
+}
+
 // Sets the entries of the tested casters (mask `keep` 0) that may shadow the
 // receiver to 1 and all others of them to 0; entries of other objects stay.
 void RebuildRow(int32_t receiver, const uint8_t* keep, const int32_t* list, int32_t count) {
@@ -294,30 +327,27 @@ void RebuildRow(int32_t receiver, const uint8_t* keep, const int32_t* list, int3
     const float radius = ReceiverRadius(o);
     uint8_t* row = Preselect.ShadowPairFlags[receiver];
     ClearTestedEntries(row, keep);
-    // The sides cut nothing for a box that is not finite.
-    if (!BoxFinite(r.NormBox)) {
-        for (int32_t n = 0; n < count; ++n) {
-            const int32_t c = list[n];
-            if (keep[c] == 0 && PairMayShadow(r, radius, receiver, c)) row[c] = 1;
+    WithBehindTest(r, [&](const auto& behind) {
+        // The sides cut nothing for a box that is not finite.
+        if (!BoxFinite(r.NormBox)) {
+            for (int32_t n = 0; n < count; ++n) {
+                const int32_t c = list[n];
+                if (keep[c] == 0 && PairMayShadow(r, radius, receiver, c, behind)) row[c] = 1;
+            }
+            return;
         }
-        return;
-    }
-    const auto test = [&](int32_t c) {
-        if (keep[c] == 0 && ReachesPastSides(p.ShaCasterSideBounds[c], r.NormBox) &&
-            PairMayShadow(r, radius, receiver, c)) {
-            row[c] = 1;
-        }
-    };
-    AxisCandidates best = CandidatesOn(p.ShaCasterAxes[0], r.NormBox[0], r.NormBox[1]);
-    for (int32_t axis = 1; axis < 3; ++axis) {
-        const AxisCandidates c =
-            CandidatesOn(p.ShaCasterAxes[axis], r.NormBox[2 * axis], r.NormBox[2 * axis + 1]);
-        if (c.Count() < best.Count()) best = c;
-    }
-    const ShaCasterAxis& a = *best.axis;
-    for (int32_t n = 0; n < best.low; ++n) test(a.Low[n].Caster);
-    for (int32_t n = 0; n < best.high; ++n) test(a.High[n].Caster);
-    for (int32_t n = 0; n < a.FreeCount; ++n) test(a.Free[n]);
+        const auto test = [&](int32_t c) {
+            if (keep[c] == 0 && ReachesPastSides(p.ShaCasterSideBounds[c], r.NormBox) &&
+                PairMayShadow(r, radius, receiver, c, behind)) {
+                row[c] = 1;
+            }
+        };
+        const AxisCandidates best = FewestCandidates(r.NormBox);
+        const ShaCasterAxis& a = *best.axis;
+        for (int32_t n = 0; n < best.low; ++n) test(a.Low[n].Caster);
+        for (int32_t n = 0; n < best.high; ++n) test(a.High[n].Caster);
+        for (int32_t n = 0; n < a.FreeCount; ++n) test(a.Free[n]);
+    });
 }
 
 // Brings the receiver's row up to date: whole, or for the changed casters
@@ -416,5 +446,10 @@ void SetupShadowObjObjTable(int32_t mirrorFlag) {
 bool ShadowPairMayShadow(int32_t receiver, int32_t caster) {
     if (!ValidObject(receiver) || !ValidObject(caster)) return false;
     const ObjRecord& o = Scene.ObjTable[receiver];
-    return PairMayShadow(PairTermsOf(o), ReceiverRadius(o), receiver, caster);
+    const ShaPairTerms r = PairTermsOf(o);
+    bool pair = false;
+    WithBehindTest(r, [&](const auto& behind) {
+        pair = PairMayShadow(r, ReceiverRadius(o), receiver, caster, behind);
+    });
+    return pair;
 }
