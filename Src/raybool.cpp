@@ -1,6 +1,7 @@
 #include "raybool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -199,31 +200,60 @@ bool ListClosed(int32_t a, int32_t mode) {
     return Exclude.ExcludeCount[mode - 1][a] >= ExcludeRowSize;
 }
 
-// Members first..end-1 of one group whose x and z extents overlap member i's,
-// in list order; few do, so one branch-free pass finds them.
-int32_t OverlappingMembers(const FlaggedTable& t, int32_t i, int32_t first, int32_t end,
-                           int32_t* found) {
-    const float minX = t.minX[i], maxX = t.maxX[i], minZ = t.minZ[i], maxZ = t.maxZ[i];
-    int32_t count = 0;
-    for (int32_t j = first; j < end; ++j) {
-        found[count] = j;
-        count +=
-            (maxX >= t.minX[j]) & (minX <= t.maxX[j]) & (maxZ >= t.minZ[j]) & (minZ <= t.maxZ[j]);
+bool ExtentsOverlap(const FlaggedTable& t, int32_t i, int32_t j) {
+    return Overlap(t.minX[i], t.maxX[i], t.minX[j], t.maxX[j]) &&
+           Overlap(t.minZ[i], t.maxZ[i], t.minZ[j], t.maxZ[j]);
+}
+
+void TestPartner(const FlaggedTable& t, int32_t i, int32_t j) {
+    const int32_t a = t.object[i], b = t.object[j];
+    if (b == a || ListClosed(a, t.mode[j])) return;
+    if (PartnerAffects(Scene.ObjTable[a], Scene.ObjTable[b])) AddPartner(a, b, t.mode[j]);
+}
+
+// The overlapping pairs of members first..end-1 both ways round, sorted by
+// member and then partner, so that each member meets its partners in list
+// order. The members are swept in order of MinX: a member's sweep ends at
+// the first one starting beyond its MaxX. One without a MinX overlaps
+// nothing. -1 when the pairs do not fit.
+int32_t OverlappingPairs(const FlaggedTable& t, int32_t first, int32_t end) {
+    int32_t byMinX[MaxObjects];
+    int32_t members = 0;
+    for (int32_t k = first; k < end; ++k) {
+        if (!std::isnan(t.minX[k])) byMinX[members++] = k;
     }
+    std::sort(byMinX, byMinX + members, [&](int32_t x, int32_t y) {
+        return t.minX[x] != t.minX[y] ? t.minX[x] < t.minX[y] : x < y;
+    });
+    ExcludePair* pairs = Exclude.OverlapPairs;
+    int32_t count = 0;
+    for (int32_t s = 0; s < members; ++s) {
+        const int32_t i = byMinX[s];
+        for (int32_t e = s + 1; e < members && t.minX[byMinX[e]] <= t.maxX[i]; ++e) {
+            const int32_t j = byMinX[e];
+            if (!ExtentsOverlap(t, i, j)) continue;
+            if (count + 2 > ExcludePairCapacity) return -1;
+            pairs[count++] = {i, j};
+            pairs[count++] = {j, i};
+        }
+    }
+    std::sort(pairs, pairs + count, [](const ExcludePair& x, const ExcludePair& y) {
+        return x.first != y.first ? x.first < y.first : x.second < y.second;
+    });
     return count;
 }
 
 void ListGroupPartners(const FlaggedTable& t, int32_t first, int32_t end) {
-    int32_t overlapping[MaxObjects];
-    for (int32_t i = first; i < end; ++i) {
-        const int32_t a = t.object[i];
-        const ObjRecord& oa = Scene.ObjTable[a];
-        const int32_t count = OverlappingMembers(t, i, first, end, overlapping);
+    const int32_t count = OverlappingPairs(t, first, end);
+    if (count >= 0) {
         for (int32_t k = 0; k < count; ++k) {
-            const int32_t j = overlapping[k];
-            const int32_t b = t.object[j];
-            if (b == a || ListClosed(a, t.mode[j])) continue;
-            if (PartnerAffects(oa, Scene.ObjTable[b])) AddPartner(a, b, t.mode[j]);
+            TestPartner(t, Exclude.OverlapPairs[k].first, Exclude.OverlapPairs[k].second);
+        }
+        return;
+    }
+    for (int32_t i = first; i < end; ++i) {
+        for (int32_t j = first; j < end; ++j) {
+            if (ExtentsOverlap(t, i, j)) TestPartner(t, i, j);
         }
     }
 }
