@@ -211,7 +211,11 @@ void TestPartner(const FlaggedTable& t, int32_t i, int32_t j) {
     if (PartnerAffects(Scene.ObjTable[a], Scene.ObjTable[b])) AddPartner(a, b, t.mode[j]);
 }
 
-// The overlapping pairs of members first..end-1 both ways round, sorted by
+bool TakesPartners(int32_t mode) {
+    return mode >= RoleCutter && mode <= RoleMember;
+}
+
+// The overlapping pairs (member, partner) of members first..end-1, sorted by
 // member and then partner, so that each member meets its partners in list
 // order. The members are swept in order of MinX: a member's sweep ends at
 // the first one starting beyond its MaxX. One without a MinX overlaps
@@ -233,8 +237,8 @@ int32_t OverlappingPairs(const FlaggedTable& t, int32_t first, int32_t end) {
             const int32_t j = byMinX[e];
             if (!ExtentsOverlap(t, i, j)) continue;
             if (count + 2 > ExcludePairCapacity) return -1;
-            pairs[count++] = {i, j};
-            pairs[count++] = {j, i};
+            if (TakesPartners(t.mode[j])) pairs[count++] = {i, j};
+            if (TakesPartners(t.mode[i])) pairs[count++] = {j, i};
         }
     }
     std::sort(pairs, pairs + count, [](const ExcludePair& x, const ExcludePair& y) {
@@ -243,8 +247,19 @@ int32_t OverlappingPairs(const FlaggedTable& t, int32_t first, int32_t end) {
     return count;
 }
 
+// Below this many possible partners in a group, each member simply looks at
+// all of them.
+constexpr int32_t kSweptPartners = 64;
+
 void ListGroupPartners(const FlaggedTable& t, int32_t first, int32_t end) {
-    const int32_t count = OverlappingPairs(t, first, end);
+    // Members of a mode no list takes are nobody's partners.
+    int32_t partners[MaxObjects];
+    int32_t partnerCount = 0;
+    for (int32_t k = first; k < end; ++k) {
+        if (TakesPartners(t.mode[k])) partners[partnerCount++] = k;
+    }
+    if (partnerCount == 0) return;
+    const int32_t count = partnerCount < kSweptPartners ? -1 : OverlappingPairs(t, first, end);
     if (count >= 0) {
         for (int32_t k = 0; k < count; ++k) {
             TestPartner(t, Exclude.OverlapPairs[k].first, Exclude.OverlapPairs[k].second);
@@ -252,8 +267,8 @@ void ListGroupPartners(const FlaggedTable& t, int32_t first, int32_t end) {
         return;
     }
     for (int32_t i = first; i < end; ++i) {
-        for (int32_t j = first; j < end; ++j) {
-            if (ExtentsOverlap(t, i, j)) TestPartner(t, i, j);
+        for (int32_t n = 0; n < partnerCount; ++n) {
+            if (ExtentsOverlap(t, i, partners[n])) TestPartner(t, i, partners[n]);
         }
     }
 }

@@ -202,13 +202,20 @@ TEST_F(TraceTest, AListHoldsEightPartnersAndDropsTheRest) {
 // the object's group in list order. Groups interleave in the list, boxes are
 // scattered and some overlap many others, some are not numbers, and a few
 // objects are flagged with a mode no list takes. Piled up, every member of a
-// group overlaps every other.
+// group overlaps every other; or few members take partners at all.
 TEST_F(TraceTest, PartnerListsMatchAPlainSearchInListOrder) {
     struct Layout {
         const char* name;
         float spread;
+        bool (*takesPartners)(int32_t object);
+        int32_t fullLists, listed;  // at least
     };
-    for (const Layout layout : {Layout{"scattered", 15}, Layout{"piled up", 0.1f}}) {
+    const Layout layouts[] = {
+        {"scattered", 15, [](int32_t i) { return i % 29 != 0; }, 10, 1000},
+        {"piled up", 0.1f, [](int32_t i) { return i % 29 != 0; }, 10, 1000},
+        {"few partners", 5, [](int32_t i) { return i % 23 == 0; }, 0, 100},
+    };
+    for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
         ResetAll();
         uint32_t seed = 7;
@@ -225,7 +232,7 @@ TEST_F(TraceTest, PartnerListsMatchAPlainSearchInListOrder) {
             BoxBounds box{x, x + w, 0, 0, z, z + d};
             if (i % 61 == 5) box.MinX = nan;
             if (i % 67 == 9) box.MaxZ = nan;
-            const int32_t mode = i % 29 == 0 ? 5 : 1 + (i * 7 / 3) % 3;
+            const int32_t mode = layout.takesPartners(i) ? 1 + (i * 7 / 3) % 3 : 4 + i % 2;
             Flagged(KindPlaneY, mode, box, 1, i % 3 == 0 ? 1 : 2 + i % 2);
         }
         AllInRange();
@@ -254,8 +261,8 @@ TEST_F(TraceTest, PartnerListsMatchAPlainSearchInListOrder) {
                 listed += static_cast<int32_t>(lists.size());
             }
         }
-        EXPECT_GT(full, 10);
-        EXPECT_GT(listed, 1000);
+        EXPECT_GE(full, layout.fullLists);
+        EXPECT_GT(listed, layout.listed);
     }
 }
 
