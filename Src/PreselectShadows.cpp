@@ -225,22 +225,30 @@ float ReceiverRadius(const ObjRecord& o) {
 // pair with on one axis are a prefix of each sorted list: the rows test only
 // those, on the axis that leaves the fewest.
 
-void SortCasterAxis(ShaCasterAxis& a, int32_t axis) {
-    PreselectState& p = Preselect;
-    const int32_t slot = 2 * axis;
-    a.LowCount = a.HighCount = a.FreeCount = 0;
-    for (int32_t k = 0; k < p.ShaCasterCount; ++k) {
-        const int32_t c = p.ShaCasterList[k];
-        const ShaPairTerms& t = p.ShaCasterTerms[c];
-        const float min = t.NormBox[slot], max = t.NormBox[slot + 1];
-        const bool low = t.ShaBox[slot + 1] <= min, high = max <= t.ShaBox[slot];
-        ShaCasterSides& sides = p.ShaCasterSideBounds[c];
+// The sides of the caster's box its lights all lie beyond; false when there
+// are none.
+bool SetupSides(const ShaPairTerms& t, ShaCasterSides& sides) {
+    bool any = false;
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        const float min = t.NormBox[2 * axis], max = t.NormBox[2 * axis + 1];
+        const bool low = t.ShaBox[2 * axis + 1] <= min, high = max <= t.ShaBox[2 * axis];
         sides.Low[axis] = low ? min : -kInfinity;
         sides.High[axis] = high ? max : kInfinity;
-        if (low) {
-            a.Low[a.LowCount++] = {min, c};
-        } else if (high) {
-            a.High[a.HighCount++] = {max, c};
+        any = any || low || high;
+    }
+    return any;
+}
+
+void SortCasterAxis(ShaCasterAxis& a, int32_t axis, const int32_t* casters, int32_t count) {
+    const PreselectState& p = Preselect;
+    a.LowCount = a.HighCount = a.FreeCount = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t c = casters[k];
+        const ShaCasterSides& sides = p.ShaCasterSideBounds[c];
+        if (sides.Low[axis] != -kInfinity) {
+            a.Low[a.LowCount++] = {sides.Low[axis], c};
+        } else if (sides.High[axis] != kInfinity) {
+            a.High[a.HighCount++] = {sides.High[axis], c};
         } else {
             a.Free[a.FreeCount++] = c;
         }
@@ -252,7 +260,21 @@ void SortCasterAxis(ShaCasterAxis& a, int32_t axis) {
 }
 
 void SetupCasterAxes() {
-    for (int32_t axis = 0; axis < 3; ++axis) SortCasterAxis(Preselect.ShaCasterAxes[axis], axis);
+    PreselectState& p = Preselect;
+    int32_t sided[MaxObjects];
+    int32_t sidedCount = 0;
+    p.ShaOpenCasterCount = 0;
+    for (int32_t k = 0; k < p.ShaCasterCount; ++k) {
+        const int32_t c = p.ShaCasterList[k];
+        if (SetupSides(p.ShaCasterTerms[c], p.ShaCasterSideBounds[c])) {
+            sided[sidedCount++] = c;
+        } else {
+            p.ShaOpenCasters[p.ShaOpenCasterCount++] = c;
+        }
+    }
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        SortCasterAxis(p.ShaCasterAxes[axis], axis, sided, sidedCount);
+    }
 }
 
 // The receiver's box (finite) reaches past the lit sides of the caster's box
@@ -342,6 +364,10 @@ void RebuildRow(int32_t receiver, const uint8_t* keep, const int32_t* list, int3
                 row[c] = 1;
             }
         };
+        for (int32_t n = 0; n < p.ShaOpenCasterCount; ++n) {
+            const int32_t c = p.ShaOpenCasters[n];
+            if (keep[c] == 0 && PairMayShadow(r, radius, receiver, c, behind)) row[c] = 1;
+        }
         const AxisCandidates best = FewestCandidates(r.NormBox);
         const ShaCasterAxis& a = *best.axis;
         for (int32_t n = 0; n < best.low; ++n) test(a.Low[n].Caster);

@@ -239,6 +239,10 @@ struct PreselectState {
     // The casters of the current call per NormBox axis (x, y, z).
     ShaCasterAxis ShaCasterAxes[3];
     ShaCasterSides ShaCasterSideBounds[MaxObjects];
+    // The casters with lights on both sides of their box on every axis (in
+    // no axis above): every receiver tests them.
+    int32_t ShaOpenCasters[MaxObjects];
+    int32_t ShaOpenCasterCount;
     // Masks a row's entries with: 0 for the casters of the call (whole rows)
     // or for its changed casters (kept rows), 0xFF for every other object.
     uint8_t ShaRowKeep[MaxObjects];
