@@ -59,7 +59,7 @@ struct OccluderPoint {
     return r;
 }
 
-ShadowRay LightRay(int32_t light) {
+[[gnu::always_inline]] inline ShadowRay LightRay(int32_t light) {
     const LightRecord& l = Scene.LightTable[light];
     return MakeRay(l.PosX, l.PosY, l.PosZ);
 }
