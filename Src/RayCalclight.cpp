@@ -96,7 +96,7 @@ int32_t CurveIndex(float value) {
 // Shading factor of the current light vector: the angle term against the
 // surface normal (x and z enter negated), the highlight term against the
 // mirror direction. 0 when the light does not reach the surface.
-float ShadeFactor(const Material& m) {
+[[gnu::always_inline]] inline float ShadeFactor(const Material& m) {
     if (!m.phm || !m.dim) return 0.0f;
     const HitLightState& h = HitLight;
     const float* n = Surface.SurfaceNormal;
@@ -237,7 +237,8 @@ Reuse ReflectedReuse(uint32_t bit) {
 
 // Light vector to light L and the strict reach test. Pass 1 on a direct hit
 // gives up after the x, then the z, then the y term.
-bool PointInReach(const ObjRecord& o, const LightRecord& l, bool earlyExit) {
+[[gnu::always_inline]] inline bool PointInReach(const ObjRecord& o, const LightRecord& l,
+                                                bool earlyExit) {
     const float x = l.PosX - o.HitX, y = l.PosY - o.HitY, z = l.PosZ - o.HitZ;
     if (earlyExit) {
         const float xx = x * x;
