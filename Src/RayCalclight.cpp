@@ -77,7 +77,7 @@ float MapStrength(int32_t tex, int32_t u, int32_t v, float strength) {
     return static_cast<float>(texel & 0x7E0u) * kGreenStrength * strength;
 }
 
-Material MaterialAt(int32_t object, int32_t uWord) {
+[[gnu::always_inline]] inline Material MaterialAt(int32_t object, int32_t uWord) {
     const ObjRecord& o = Scene.ObjTable[object];
     const int32_t* rec = CurrentRecord();
     const int32_t u = rec[uWord], v = rec[uWord + 1];
@@ -128,7 +128,7 @@ bool AnyAboveZero(const ShadowFilter& f) {
 // when given. A light that projects its flare texture adds that texture's
 // colour; a filter scales it channel by channel too, so an occluder shadows
 // such a light like any other.
-void AddPointLight(int32_t light, const ShadowFilter* filter) {
+[[gnu::always_inline]] inline void AddPointLight(int32_t light, const ShadowFilter* filter) {
     HitLightState& h = HitLight;
     const LightRecord& l = Scene.LightTable[light];
     const ShadowFilter pass = filter ? *filter : ShadowFilter{};
