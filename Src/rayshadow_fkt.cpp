@@ -104,8 +104,8 @@ OccluderPoint PointAlong(const ShadowRay& r, float s) {
     return radius2 - cross * cross;
 }
 
-bool SphereOccludes(const ShadowRay& r, const ObjRecord& o, float rx, float ry, float rz,
-                    float& s) {
+[[gnu::always_inline]] inline bool SphereOccludes(const ShadowRay& r, const ObjRecord& o, float rx,
+                                                  float ry, float rz, float& s) {
     float disc = SphereFirstDisc(r.dx, r.dy, rx, ry, o.Radius2);
     if (disc < 0.0f) return false;
     float cross = r.dy * rz - r.dz * ry;
@@ -119,7 +119,8 @@ bool SphereOccludes(const ShadowRay& r, const ObjRecord& o, float rx, float ry, 
 }
 
 // A ray parallel to a plane never meets it.
-bool PlaneYOccludes(const ShadowRay& r, const ObjRecord& o, OccluderPoint& q) {
+[[gnu::always_inline]] inline bool PlaneYOccludes(const ShadowRay& r, const ObjRecord& o,
+                                                  OccluderPoint& q) {
     if (r.dy == 0.0f) return false;
     const float h = o.PosY - r.oy;
     if (!((h > 0.0f && r.dy < 0.0f) || (h < 0.0f && r.dy > 0.0f))) return false;
@@ -133,7 +134,8 @@ bool PlaneYOccludes(const ShadowRay& r, const ObjRecord& o, OccluderPoint& q) {
     return ex * ex + h * h + ez * ez < r.dist2;
 }
 
-bool PlaneXOccludes(const ShadowRay& r, const ObjRecord& o, OccluderPoint& q) {
+[[gnu::always_inline]] inline bool PlaneXOccludes(const ShadowRay& r, const ObjRecord& o,
+                                                  OccluderPoint& q) {
     if (r.dx == 0.0f) return false;
     const float h = r.ox - o.PosX;
     if ((h < 0.0f && r.dx > 0.0f) || (h > 0.0f && r.dx < 0.0f)) return false;
@@ -147,7 +149,8 @@ bool PlaneXOccludes(const ShadowRay& r, const ObjRecord& o, OccluderPoint& q) {
     return h * h + ey * ey + ez * ez < r.dist2;
 }
 
-bool PlaneZOccludes(const ShadowRay& r, const ObjRecord& o, OccluderPoint& q) {
+[[gnu::always_inline]] inline bool PlaneZOccludes(const ShadowRay& r, const ObjRecord& o,
+                                                  OccluderPoint& q) {
     if (r.dz == 0.0f) return false;
     const float h = r.oz - o.PosZ;
     if ((h < 0.0f && r.dz > 0.0f) || (h > 0.0f && r.dz < 0.0f)) return false;
@@ -173,8 +176,9 @@ bool PlaneZOccludes(const ShadowRay& r, const ObjRecord& o, OccluderPoint& q) {
 }
 
 // (a, b): the two axes across the cylinder; the terms hold Radius2 - R².
-bool CylinderOccludes(const ShadowRay& r, const ObjRecord& o, float da, float db, float ra,
-                      float rb, float sa, float sb, OccluderPoint& q) {
+[[gnu::always_inline]] inline bool CylinderOccludes(const ShadowRay& r, const ObjRecord& o,
+                                                    float da, float db, float ra, float rb,
+                                                    float sa, float sb, OccluderPoint& q) {
     const float disc = sb * da * da + 2.0f * da * db * ra * rb + sa * db * db;
     if (disc < 0.0f) return false;
     const float across = da * da + db * db;
@@ -193,8 +197,8 @@ bool CylinderOccludes(const ShadowRay& r, const ObjRecord& o, float da, float db
 
 // The terms hold the axis-weighted R and the weighted Radius2 remainders, so
 // the discriminant B² - AC comes out in its expanded form.
-bool EllipsoidOccludes(const ShadowRay& r, const ObjRecord& o, const LightObjRelTerms& t,
-                       float& s) {
+[[gnu::always_inline]] inline bool EllipsoidOccludes(const ShadowRay& r, const ObjRecord& o,
+                                                     const LightObjRelTerms& t, float& s) {
     const float a =
         o.AxisScaleX * r.dx * r.dx + o.AxisScaleY * r.dy * r.dy + o.AxisScaleZ * r.dz * r.dz;
     const float px = t.Rx * r.dx, py = t.Ry * r.dy, pz = t.Rz * r.dz;
@@ -244,7 +248,7 @@ template <bool kBoxed>
     return true;
 }
 
-bool InsideTriangle(const ObjRecord& o, OccluderPoint& q) {
+[[gnu::always_inline]] inline bool InsideTriangle(const ObjRecord& o, OccluderPoint& q) {
     float fp, fq;
     if (!ProjectedOffsets(o, q, fp, fq)) return false;
     const TriangleCoords c = FirstTriangleCoords(o.PolyEdge, fp, fq);
@@ -254,7 +258,7 @@ bool InsideTriangle(const ObjRecord& o, OccluderPoint& q) {
 }
 
 // A quad occludes as its triangle (0, 1, 2) or else its triangle (0, 2, 3).
-bool InsideQuad(const ObjRecord& o, OccluderPoint& q) {
+[[gnu::always_inline]] inline bool InsideQuad(const ObjRecord& o, OccluderPoint& q) {
     float fp, fq;
     if (!ProjectedOffsets(o, q, fp, fq)) return false;
     TriangleCoords c = FirstTriangleCoords(o.PolyEdge, fp, fq);
