@@ -1,7 +1,8 @@
 // Frames that must stay the same, pixel for pixel, while the render passes
 // are made faster: the demo at the launcher's settings and beside them, and a
-// scene of many objects, with and without their shadows. Each frame is rendered from a fresh set-up and
-// compared with the checksum recorded for it. A change that is meant to
+// scene of many objects, with and without their shadows. Each frame is
+// rendered from a fresh set-up and compared with the checksum recorded for
+// it. A change that is meant to
 // change pictures records them again:
 //   TESSARION_RECORD_FRAME_GUARD=1 ./trace_frame_guard_tests
 // prints the table rows to paste below, and with
