@@ -67,9 +67,9 @@ ShadeSetup SetupFor(int32_t object, int32_t mirror) {
 // the mirrored hit.
 struct PixelValues {
     int32_t u, v;
-    int32_t light[3];
+    uint32_t light[3];
     int32_t mirrU, mirrV;
-    int32_t mirrLight[3];
+    uint32_t mirrLight[3];
 };
 
 // Channels in units of (5- or 6-bit channel value) x (light code): 65536 x
@@ -78,27 +78,35 @@ struct Channels {
     int64_t r, g, b;
 };
 
+// A texel's three channels spread over one 64-bit word, 21, 22 and 21 bits
+// wide: room for each channel times the 16-bit weights of the blend, so one
+// multiply weighs all three without carries between them.
+constexpr int kSpreadGreen = 21, kSpreadBlue = 43;
+
+[[gnu::always_inline]] inline uint64_t Spread(uint32_t texel) {
+    return (texel >> 11) | (uint64_t{(texel >> 5) & 0x3F} << kSpreadGreen) |
+           (uint64_t{texel & 0x1F} << kSpreadBlue);
+}
+
+constexpr uint64_t kSpreadRed = (uint64_t{1} << kSpreadGreen) - 1;
+constexpr uint64_t kSpreadGreenField = (uint64_t{1} << (kSpreadBlue - kSpreadGreen)) - 1;
+
 // The four texels around (u, v) blended with the 8-bit fractions of u and v;
-// each channel comes out as its value x 65536.
-[[gnu::always_inline]] inline void Bilinear(const TexView& t, int32_t u, int32_t v, int32_t& r,
-                                            int32_t& g, int32_t& b) {
+// each channel comes out spread, as its value x 65536. Blending along x
+// first and writing a + (b - a) f for (1 - f) a + f b gives the same integers
+// as the four weights (256 - fx or fx) (256 - fy or fy): the sums are exact
+// and never leave a channel's field.
+[[gnu::always_inline]] inline uint64_t Bilinear(const TexView& t, int32_t u, int32_t v) {
     const int32_t x = u >> 16, y = v >> 16;
-    const int32_t fx = (u >> 8) & 0xFF, fy = (v >> 8) & 0xFF;
+    const uint64_t fx = static_cast<uint32_t>(u >> 8) & 0xFF,
+                   fy = static_cast<uint32_t>(v >> 8) & 0xFF;
     const int32_t x0 = x & t.widthMask, x1 = (x + 1) & t.widthMask;
     const int32_t row0 = (y & t.heightMask) << t.shift, row1 = ((y + 1) & t.heightMask) << t.shift;
-    const uint32_t t00 = t.pixels[row0 + x0], t10 = t.pixels[row0 + x1];
-    const uint32_t t01 = t.pixels[row1 + x0], t11 = t.pixels[row1 + x1];
-    const int32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy);
-    const int32_t w01 = (256 - fx) * fy, w11 = fx * fy;
-    auto blend = [&](int shift, uint32_t mask) {
-        return w00 * static_cast<int32_t>((t00 >> shift) & mask) +
-               w10 * static_cast<int32_t>((t10 >> shift) & mask) +
-               w01 * static_cast<int32_t>((t01 >> shift) & mask) +
-               w11 * static_cast<int32_t>((t11 >> shift) & mask);
-    };
-    r = blend(11, 0x1F);
-    g = blend(5, 0x3F);
-    b = blend(0, 0x1F);
+    const uint64_t t00 = Spread(t.pixels[row0 + x0]), t10 = Spread(t.pixels[row0 + x1]);
+    const uint64_t t01 = Spread(t.pixels[row1 + x0]), t11 = Spread(t.pixels[row1 + x1]);
+    const uint64_t top = (t00 << 8) + (t10 - t00) * fx;
+    const uint64_t bottom = (t01 << 8) + (t11 - t01) * fx;
+    return (top << 8) + (bottom - top) * fy;
 }
 
 [[gnu::always_inline]] inline uint32_t Pack(const Channels& c) {
@@ -111,24 +119,36 @@ struct Channels {
     return (r << 16) | (g << 8) | b;
 }
 
+// The pixel rule from the blended texel, the light codes, and in mirror
+// mode the mirrored texel and its light codes. The codes come as the 32-bit
+// words of the records.
 template <MirrorMode kMode>
-[[gnu::always_inline]] inline uint32_t ShadeAs(const ShadeSetup& s, const PixelValues& p) {
-    int32_t tr, tg, tb;
-    Bilinear(s.tex, p.u, p.v, tr, tg, tb);
-    Channels c{(int64_t{tr} * p.light[0]) >> 16, (int64_t{tg} * p.light[1]) >> 16,
-               (int64_t{tb} * p.light[2]) >> 16};
+[[gnu::always_inline]] inline uint32_t Lit(const ShadeSetup& s, uint64_t texel,
+                                           const uint32_t (&light)[3], uint32_t m,
+                                           const uint32_t (&mirrLight)[3]) {
+    const int64_t tr = static_cast<int64_t>(texel & kSpreadRed);
+    const int64_t tg = static_cast<int64_t>((texel >> kSpreadGreen) & kSpreadGreenField);
+    const int64_t tb = static_cast<int64_t>(texel >> kSpreadBlue);
+    auto code = [](uint32_t word) { return int64_t{static_cast<int32_t>(word)}; };
+    Channels c{(tr * code(light[0])) >> 16, (tg * code(light[1])) >> 16,
+               (tb * code(light[2])) >> 16};
     if constexpr (kMode == MirrorMode::Dark) {
         c = {c.r * s.reflInv / 256, c.g * s.reflInv / 256, c.b * s.reflInv / 256};
     } else if constexpr (kMode == MirrorMode::Mirror) {
-        const uint32_t m = s.mirrTex.At(p.mirrU >> 16, p.mirrV >> 16);
-        const int64_t mr = static_cast<int64_t>((m >> 11) & 0x1F) * p.mirrLight[0];
-        const int64_t mg = static_cast<int64_t>((m >> 5) & 0x3F) * p.mirrLight[1];
-        const int64_t mb = static_cast<int64_t>(m & 0x1F) * p.mirrLight[2];
+        const int64_t mr = static_cast<int64_t>((m >> 11) & 0x1F) * code(mirrLight[0]);
+        const int64_t mg = static_cast<int64_t>((m >> 5) & 0x3F) * code(mirrLight[1]);
+        const int64_t mb = static_cast<int64_t>(m & 0x1F) * code(mirrLight[2]);
         c = {c.r / 256 * s.reflInv + s.reflect * (mr / 256),
              c.g / 256 * s.reflInv + s.reflect * (mg / 256),
              c.b / 256 * s.reflInv + s.reflect * (mb / 256)};
     }
     return Pack(c);
+}
+
+template <MirrorMode kMode>
+[[gnu::always_inline]] inline uint32_t ShadeAs(const ShadeSetup& s, const PixelValues& p) {
+    const uint32_t m = kMode == MirrorMode::Mirror ? s.mirrTex.At(p.mirrU >> 16, p.mirrV >> 16) : 0;
+    return Lit<kMode>(s, Bilinear(s.tex, p.u, p.v), p.light, m, p.mirrLight);
 }
 
 uint32_t Shade(const ShadeSetup& s, const PixelValues& p) {
@@ -144,12 +164,13 @@ uint32_t Shade(const ShadeSetup& s, const PixelValues& p) {
 
 PixelValues ValuesOf(const SampleRecord& r) {
     const int32_t* w = r.words;
+    auto word = [w](int k) { return static_cast<uint32_t>(w[k]); };
     return {w[SampleU],
             w[SampleV],
-            {w[SampleLightR], w[SampleLightG], w[SampleLightB]},
+            {word(SampleLightR), word(SampleLightG), word(SampleLightB)},
             w[SampleMirrU],
             w[SampleMirrV],
-            {w[SampleMirrLightR], w[SampleMirrLightG], w[SampleMirrLightB]}};
+            {word(SampleMirrLightR), word(SampleMirrLightG), word(SampleMirrLightB)}};
 }
 
 SampleRecord* Samples() {
@@ -186,12 +207,14 @@ struct Corners {
 // Bilinear fill of cols x lines pixels from the four corner records: the
 // edge values step down by (bottom - top) >> lineShift, each line steps across
 // by (right - left) >> colShift. The running values wrap like the 32-bit
-// words they stand for.
+// words they stand for. The word loops are unrolled so that the words live
+// in registers rather than in arrays on the stack.
 template <MirrorMode kMode>
 void FillRows(const Corners& k, const ShadeSetup& setup, uint32_t* first, int32_t pitch,
               int32_t cols, int32_t lines, int32_t colShift, int32_t lineShift) {
     constexpr int kCount = kMode == MirrorMode::Mirror ? 10 : 5;
     uint32_t left[kCount], right[kCount], leftStep[kCount], rightStep[kCount];
+#pragma GCC unroll 10
     for (int i = 0; i < kCount; ++i) {
         const int w = kFillWords[i];
         left[i] = static_cast<uint32_t>(k.tl->words[w]);
@@ -203,6 +226,7 @@ void FillRows(const Corners& k, const ShadeSetup& setup, uint32_t* first, int32_
     }
     for (int32_t line = 0; line < lines; ++line) {
         uint32_t value[kCount], step[kCount];
+#pragma GCC unroll 10
         for (int i = 0; i < kCount; ++i) {
             value[i] = left[i];
             step[i] = static_cast<uint32_t>(
@@ -211,18 +235,20 @@ void FillRows(const Corners& k, const ShadeSetup& setup, uint32_t* first, int32_
         }
         uint32_t* out = first + static_cast<ptrdiff_t>(line) * pitch;
         for (int32_t c = 0; c < cols; ++c) {
-            PixelValues p{};
-            p.u = static_cast<int32_t>(value[0]);
-            p.v = static_cast<int32_t>(value[1]);
-            for (int i = 0; i < 3; ++i) p.light[i] = static_cast<int32_t>(value[2 + i]);
-            if constexpr (kCount == 10) {
-                p.mirrU = static_cast<int32_t>(value[5]);
-                p.mirrV = static_cast<int32_t>(value[6]);
-                for (int i = 0; i < 3; ++i) p.mirrLight[i] = static_cast<int32_t>(value[7 + i]);
+            const uint64_t texel =
+                Bilinear(setup.tex, static_cast<int32_t>(value[0]), static_cast<int32_t>(value[1]));
+            const uint32_t light[3] = {value[2], value[3], value[4]};
+            uint32_t m = 0, mirrLight[3] = {};
+            if constexpr (kMode == MirrorMode::Mirror) {
+                m = setup.mirrTex.At(static_cast<int32_t>(value[5]) >> 16,
+                                     static_cast<int32_t>(value[6]) >> 16);
+                mirrLight[0] = value[7], mirrLight[1] = value[8], mirrLight[2] = value[9];
             }
-            out[c] = ShadeAs<kMode>(setup, p);
+            out[c] = Lit<kMode>(setup, texel, light, m, mirrLight);
+#pragma GCC unroll 10
             for (int i = 0; i < kCount; ++i) value[i] += step[i];
         }
+#pragma GCC unroll 10
         for (int i = 0; i < kCount; ++i) {
             left[i] += leftStep[i];
             right[i] += rightStep[i];
