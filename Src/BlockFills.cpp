@@ -83,9 +83,30 @@ struct Channels {
 // multiply weighs all three without carries between them.
 constexpr int kSpreadGreen = 21, kSpreadBlue = 43;
 
-[[gnu::always_inline]] inline uint64_t Spread(uint32_t texel) {
+constexpr uint64_t SpreadBits(uint32_t texel) {
     return (texel >> 11) | (uint64_t{(texel >> 5) & 0x3F} << kSpreadGreen) |
            (uint64_t{texel & 0x1F} << kSpreadBlue);
+}
+
+// SpreadBits of each value of a texel's low and of its high byte. The
+// channels are disjoint bit fields, so the halves add up to the whole.
+struct SpreadTables {
+    uint64_t low[256], high[256];
+};
+
+constexpr SpreadTables MakeSpreadTables() {
+    SpreadTables t{};
+    for (uint32_t b = 0; b < 256; ++b) {
+        t.low[b] = SpreadBits(b);
+        t.high[b] = SpreadBits(b << 8);
+    }
+    return t;
+}
+
+constexpr SpreadTables kSpreadTables = MakeSpreadTables();
+
+[[gnu::always_inline]] inline uint64_t Spread(uint32_t texel) {
+    return kSpreadTables.low[texel & 0xFF] + kSpreadTables.high[texel >> 8];
 }
 
 constexpr uint64_t kSpreadRed = (uint64_t{1} << kSpreadGreen) - 1;
