@@ -277,11 +277,9 @@ void FillRows(const Corners& k, const ShadeSetup& setup, uint32_t* first, int32_
     }
 }
 
-void FillFromCorners(int32_t column, int32_t row, int32_t pitch, uint32_t* frame, int32_t cols,
-                     int32_t lines, int32_t colShift, int32_t lineShift) {
+void FillCorners(const Corners& k, int32_t column, int32_t row, int32_t pitch, uint32_t* frame,
+                 int32_t cols, int32_t lines, int32_t colShift, int32_t lineShift) {
     if (!frame || cols <= 0 || lines <= 0) return;
-    const Corners k{RecordAt(column, row), RecordAt(column + cols, row),
-                    RecordAt(column, row + lines), RecordAt(column + cols, row + lines)};
     if (!k.tl || !k.tr || !k.bl || !k.br || !ValidObject(k.tl->words[SampleObj])) return;
     const ShadeSetup setup = SetupFor(k.tl->words[SampleObj], k.tl->words[SampleMirrObj]);
     uint32_t* first = frame + column + static_cast<ptrdiff_t>(row) * pitch;
@@ -298,15 +296,32 @@ void FillFromCorners(int32_t column, int32_t row, int32_t pitch, uint32_t* frame
     }
 }
 
-void FillBlock(int32_t column, int32_t row, int32_t pitch, uint32_t* frame) {
+void FillSized(const Corners& k, int32_t column, int32_t row, int32_t pitch, uint32_t* frame,
+               bool half) {
     const RenderPassState& r = RenderPass;
-    FillFromCorners(column, row, pitch, frame, r.BlockStep, r.BlockLines, r.StepShift, r.LineShift);
+    if (half) {
+        FillCorners(k, column, row, pitch, frame, r.HalfStep, r.HalfLines, r.HalfStepShift,
+                    r.HalfLineShift);
+    } else {
+        FillCorners(k, column, row, pitch, frame, r.BlockStep, r.BlockLines, r.StepShift,
+                    r.LineShift);
+    }
+}
+
+void FillAt(int32_t column, int32_t row, int32_t pitch, uint32_t* frame, bool half) {
+    const RenderPassState& r = RenderPass;
+    const int32_t cols = half ? r.HalfStep : r.BlockStep, lines = half ? r.HalfLines : r.BlockLines;
+    const Corners k{RecordAt(column, row), RecordAt(column + cols, row),
+                    RecordAt(column, row + lines), RecordAt(column + cols, row + lines)};
+    FillSized(k, column, row, pitch, frame, half);
+}
+
+void FillBlock(int32_t column, int32_t row, int32_t pitch, uint32_t* frame) {
+    FillAt(column, row, pitch, frame, false);
 }
 
 void FillHalf(int32_t column, int32_t row, int32_t pitch, uint32_t* frame) {
-    const RenderPassState& r = RenderPass;
-    FillFromCorners(column, row, pitch, frame, r.HalfStep, r.HalfLines, r.HalfStepShift,
-                    r.HalfLineShift);
+    FillAt(column, row, pitch, frame, true);
 }
 
 int32_t Average(int32_t a, int32_t b) {
@@ -345,6 +360,11 @@ void TexBlockFillHalfDark(int32_t column, int32_t row, int32_t pitch, uint32_t* 
 }
 void TexBlockFillHalfMirror(int32_t column, int32_t row, int32_t pitch, uint32_t* frame) {
     FillHalf(column, row, pitch, frame);
+}
+
+void TexBlockFillCorners(const SampleRecord* const corners[4], int32_t column, int32_t row,
+                         int32_t pitch, uint32_t* frame, bool half) {
+    FillSized({corners[0], corners[1], corners[2], corners[3]}, column, row, pitch, frame, half);
 }
 
 void InterpolateTexel(int32_t object, int32_t mirrObject, uint32_t lightBits,
