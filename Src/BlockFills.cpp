@@ -27,7 +27,7 @@ struct TexView {
 
 const uint16_t kBlackTexel = 0;
 
-TexView ViewOf(int32_t tex) {
+[[gnu::always_inline]] inline TexView ViewOf(int32_t tex) {
     if (!IsTextureNumber(tex) || !TextureTable.TexPixels[static_cast<size_t>(tex)]) {
         return {&kBlackTexel, 0, 0, 0};
     }
@@ -51,7 +51,7 @@ bool ValidObject(int32_t n) {
     return n >= 0 && n < MaxObjects;
 }
 
-ShadeSetup SetupFor(int32_t object, int32_t mirror) {
+[[gnu::always_inline]] inline ShadeSetup SetupFor(int32_t object, int32_t mirror) {
     const ObjRecord& o = Scene.ObjTable[object];
     ShadeSetup s{ViewOf(o.Tex), MirrorMode::None, o.ReflInv, o.Reflect, {&kBlackTexel, 0, 0, 0}};
     if (mirror == SampleMissed) {
