@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 
 #include "SceneState.h"
 #include "TextureTable.h"
@@ -328,8 +327,13 @@ int32_t Average(int32_t a, int32_t b) {
     return static_cast<int32_t>((int64_t{a} + b) >> 1);
 }
 
+constexpr int kDirectWords[5] = {SampleU, SampleV, SampleLightR, SampleLightG, SampleLightB};
+constexpr int kMirrorWords[5] = {SampleMirrU, SampleMirrV, SampleMirrLightR, SampleMirrLightG,
+                                 SampleMirrLightB};
+
 void AverageWords(SampleRecord* target, const SampleRecord* a, const SampleRecord* b,
-                  std::initializer_list<int> words) {
+                  const int (&words)[5]) {
+#pragma GCC unroll 5
     for (int w : words) target->words[w] = Average(a->words[w], b->words[w]);
 }
 
@@ -376,11 +380,9 @@ void InterpolateTexel(int32_t object, int32_t mirrObject, uint32_t lightBits,
     w[SampleMirrObj] = mirrObject;
     w[SampleLightBits] = static_cast<int32_t>(lightBits);
     w[SampleMirrLightBits] = static_cast<int32_t>(mirrLightBits);
-    AverageWords(target, a, b, {SampleU, SampleV, SampleLightR, SampleLightG, SampleLightB});
+    AverageWords(target, a, b, kDirectWords);
     if (mirrObject >= 0) {
-        AverageWords(
-            target, a, b,
-            {SampleMirrU, SampleMirrV, SampleMirrLightR, SampleMirrLightG, SampleMirrLightB});
+        AverageWords(target, a, b, kMirrorWords);
     }
     if (frame) frame[pixel] = ShadeSampleRecord(*target);
 }
@@ -391,9 +393,7 @@ void InterpolateMirrorTexel(int32_t mirrObject, uint32_t mirrLightBits, SampleRe
     target->words[SampleMirrObj] = mirrObject;
     target->words[SampleMirrLightBits] = static_cast<int32_t>(mirrLightBits);
     if (mirrObject >= 0) {
-        AverageWords(
-            target, a, b,
-            {SampleMirrU, SampleMirrV, SampleMirrLightR, SampleMirrLightG, SampleMirrLightB});
+        AverageWords(target, a, b, kMirrorWords);
     }
 }
 
