@@ -228,10 +228,14 @@ struct Corners {
 // edge values step down by (bottom - top) >> lineShift, each line steps across
 // by (right - left) >> colShift. The running values wrap like the 32-bit
 // words they stand for. The word loops are unrolled so that the words live
-// in registers rather than in arrays on the stack.
-template <MirrorMode kMode>
+// in registers rather than in arrays on the stack. kCols is the line length
+// when fixed at compile time (2 or 4, the pixel loop then unrolled too), 0
+// when given by cols and colShift.
+template <MirrorMode kMode, int32_t kCols>
 void FillRows(const Corners& k, const ShadeSetup& setup, uint32_t* first, int32_t pitch,
               int32_t cols, int32_t lines, int32_t colShift, int32_t lineShift) {
+    static_assert(kCols == 0 || kCols == 2 || kCols == 4);
+    if constexpr (kCols != 0) cols = kCols, colShift = kCols == 4 ? 2 : 1;
     constexpr int kCount = kMode == MirrorMode::Mirror ? 10 : 5;
     uint32_t left[kCount], right[kCount], leftStep[kCount], rightStep[kCount];
 #pragma GCC unroll 10
@@ -254,6 +258,7 @@ void FillRows(const Corners& k, const ShadeSetup& setup, uint32_t* first, int32_
                 colShift);
         }
         uint32_t* out = first + static_cast<ptrdiff_t>(line) * pitch;
+#pragma GCC unroll 4
         for (int32_t c = 0; c < cols; ++c) {
             const uint64_t texel =
                 Bilinear(setup.tex, static_cast<int32_t>(value[0]), static_cast<int32_t>(value[1]));
@@ -276,6 +281,18 @@ void FillRows(const Corners& k, const ShadeSetup& setup, uint32_t* first, int32_
     }
 }
 
+template <MirrorMode kMode>
+void FillLines(const Corners& k, const ShadeSetup& setup, uint32_t* first, int32_t pitch,
+               int32_t cols, int32_t lines, int32_t colShift, int32_t lineShift) {
+    if (cols == 4 && colShift == 2) {
+        FillRows<kMode, 4>(k, setup, first, pitch, cols, lines, colShift, lineShift);
+    } else if (cols == 2 && colShift == 1) {
+        FillRows<kMode, 2>(k, setup, first, pitch, cols, lines, colShift, lineShift);
+    } else {
+        FillRows<kMode, 0>(k, setup, first, pitch, cols, lines, colShift, lineShift);
+    }
+}
+
 void FillCorners(const Corners& k, int32_t column, int32_t row, int32_t pitch, uint32_t* frame,
                  int32_t cols, int32_t lines, int32_t colShift, int32_t lineShift) {
     if (!frame || cols <= 0 || lines <= 0) return;
@@ -284,13 +301,13 @@ void FillCorners(const Corners& k, int32_t column, int32_t row, int32_t pitch, u
     uint32_t* first = frame + column + static_cast<ptrdiff_t>(row) * pitch;
     switch (setup.mode) {
         case MirrorMode::Dark:
-            FillRows<MirrorMode::Dark>(k, setup, first, pitch, cols, lines, colShift, lineShift);
+            FillLines<MirrorMode::Dark>(k, setup, first, pitch, cols, lines, colShift, lineShift);
             break;
         case MirrorMode::Mirror:
-            FillRows<MirrorMode::Mirror>(k, setup, first, pitch, cols, lines, colShift, lineShift);
+            FillLines<MirrorMode::Mirror>(k, setup, first, pitch, cols, lines, colShift, lineShift);
             break;
         default:
-            FillRows<MirrorMode::None>(k, setup, first, pitch, cols, lines, colShift, lineShift);
+            FillLines<MirrorMode::None>(k, setup, first, pitch, cols, lines, colShift, lineShift);
             break;
     }
 }
