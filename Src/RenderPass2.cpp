@@ -136,22 +136,27 @@ void FillAgreeing(const Pass2Frame& f, const Point& tl, const Point& tr, const P
 void SetCornerMasks(const Point& tl, const Point& tr, const Point& bl, const Point& br) {
     RenderPassState& r = RenderPass;
     const Point* order[4] = {&tl, &tr, &br, &bl};
+    // The top-left words are read once, before the stores.
+    const int32_t obj = W(tl)[SampleObj], light = W(tl)[SampleLightBits];
+    const int32_t mirrObj = W(tl)[SampleMirrObj], mirrLight = W(tl)[SampleMirrLightBits];
     bool sameObj = true, sameLight = true, sameMirrObj = true, sameMirrLight = true;
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
         const int32_t* w = W(*order[i]);
-        r.CornerShadowMask[i] = static_cast<uint32_t>(w[SampleLightBits]);
-        r.CornerMirrShadowMask[i] = static_cast<uint32_t>(w[SampleMirrLightBits]);
-        r.CornerObj[i] = w[SampleObj];
-        r.CornerMirrObj[i] = w[SampleMirrObj];
-        sameObj = sameObj && w[SampleObj] == W(tl)[SampleObj];
-        sameLight = sameLight && w[SampleLightBits] == W(tl)[SampleLightBits];
-        sameMirrObj = sameMirrObj && w[SampleMirrObj] == W(tl)[SampleMirrObj];
-        sameMirrLight = sameMirrLight && w[SampleMirrLightBits] == W(tl)[SampleMirrLightBits];
+        const int32_t o = w[SampleObj], l = w[SampleLightBits];
+        const int32_t mo = w[SampleMirrObj], ml = w[SampleMirrLightBits];
+        r.CornerShadowMask[i] = static_cast<uint32_t>(l);
+        r.CornerMirrShadowMask[i] = static_cast<uint32_t>(ml);
+        r.CornerObj[i] = o;
+        r.CornerMirrObj[i] = mo;
+        sameObj &= o == obj;
+        sameLight &= l == light;
+        sameMirrObj &= mo == mirrObj;
+        sameMirrLight &= ml == mirrLight;
     }
-    const bool hit = W(tl)[SampleObj] >= 0;
-    r.BlockShadowMask = hit && sameObj && sameLight ? W(tl)[SampleLightBits] : -1;
-    r.BlockMirrShadowMask =
-        hit && sameObj && sameMirrObj && sameMirrLight ? W(tl)[SampleMirrLightBits] : -1;
+    const bool hit = obj >= 0;
+    r.BlockShadowMask = hit && sameObj && sameLight ? light : -1;
+    r.BlockMirrShadowMask = hit && sameObj && sameMirrObj && sameMirrLight ? mirrLight : -1;
 }
 
 // The candidates of a traced point: the one object all four corners hit, or
