@@ -62,15 +62,6 @@ bool ValidObject(int32_t n) {
     return s;
 }
 
-// The values the rule shades: u, v and light codes of the hit, the same of
-// the mirrored hit.
-struct PixelValues {
-    int32_t u, v;
-    uint32_t light[3];
-    int32_t mirrU, mirrV;
-    uint32_t mirrLight[3];
-};
-
 // Channels in units of (5- or 6-bit channel value) x (light code): 65536 x
 // the channel at full light.
 struct Channels {
@@ -165,32 +156,18 @@ template <MirrorMode kMode>
     return Pack(c);
 }
 
+// The pixel rule for one record; each mode reads only the words it shades.
 template <MirrorMode kMode>
-[[gnu::always_inline]] inline uint32_t ShadeAs(const ShadeSetup& s, const PixelValues& p) {
-    const uint32_t m = kMode == MirrorMode::Mirror ? s.mirrTex.At(p.mirrU >> 16, p.mirrV >> 16) : 0;
-    return Lit<kMode>(s, Bilinear(s.tex, p.u, p.v), p.light, m, p.mirrLight);
-}
-
-uint32_t Shade(const ShadeSetup& s, const PixelValues& p) {
-    switch (s.mode) {
-        case MirrorMode::Dark:
-            return ShadeAs<MirrorMode::Dark>(s, p);
-        case MirrorMode::Mirror:
-            return ShadeAs<MirrorMode::Mirror>(s, p);
-        default:
-            return ShadeAs<MirrorMode::None>(s, p);
-    }
-}
-
-PixelValues ValuesOf(const SampleRecord& r) {
+[[gnu::always_inline]] inline uint32_t ShadeAs(const ShadeSetup& s, const SampleRecord& r) {
     const int32_t* w = r.words;
     auto word = [w](int k) { return static_cast<uint32_t>(w[k]); };
-    return {w[SampleU],
-            w[SampleV],
-            {word(SampleLightR), word(SampleLightG), word(SampleLightB)},
-            w[SampleMirrU],
-            w[SampleMirrV],
-            {word(SampleMirrLightR), word(SampleMirrLightG), word(SampleMirrLightB)}};
+    const uint32_t light[3] = {word(SampleLightR), word(SampleLightG), word(SampleLightB)};
+    uint32_t m = 0, mirrLight[3] = {};
+    if constexpr (kMode == MirrorMode::Mirror) {
+        m = s.mirrTex.At(w[SampleMirrU] >> 16, w[SampleMirrV] >> 16);
+        for (int i = 0; i < 3; ++i) mirrLight[i] = word(SampleMirrLightR + i);
+    }
+    return Lit<kMode>(s, Bilinear(s.tex, w[SampleU], w[SampleV]), light, m, mirrLight);
 }
 
 SampleRecord* Samples() {
@@ -359,7 +336,15 @@ void AverageWords(SampleRecord* target, const SampleRecord* a, const SampleRecor
 uint32_t ShadeSampleRecord(const SampleRecord& record) {
     const int32_t object = record.words[SampleObj];
     if (!ValidObject(object)) return 0;
-    return Shade(SetupFor(object, record.words[SampleMirrObj]), ValuesOf(record));
+    const ShadeSetup setup = SetupFor(object, record.words[SampleMirrObj]);
+    switch (setup.mode) {
+        case MirrorMode::Dark:
+            return ShadeAs<MirrorMode::Dark>(setup, record);
+        case MirrorMode::Mirror:
+            return ShadeAs<MirrorMode::Mirror>(setup, record);
+        default:
+            return ShadeAs<MirrorMode::None>(setup, record);
+    }
 }
 
 // The three fills of each size differ only in which corner words agree; the
