@@ -20,9 +20,9 @@
 #include "DemoFiles.h"
 #include "FrameHarness.h"
 #include "GeneratedDemo.h"
+#include "GuardScenes.h"
 #include "PathResolver.h"
 #include "PpmFile.h"
-#include "SceneFixtures.h"
 #include "TempFolder.h"
 
 namespace {
@@ -60,30 +60,6 @@ const GuardCase kCases[] = {
 };
 // clang-format on
 
-// A floor under as many small spheres as the object table holds, lit by one
-// light: the shadow walk and the preselection tables with many objects.
-std::string SpheresScene() {
-    using fixture::At;
-    std::string t = fixture::Header();
-    t += fixture::Object("unten.lwo", At(0, 0, 30, 60, 0, 80));
-    int32_t placed = 1;
-    for (int32_t row = 0; placed < MaxObjects; ++row) {
-        for (int32_t col = 0; col < 40 && placed < MaxObjects; ++col, ++placed) {
-            const float x = -19.5f + col + 0.3f * static_cast<float>(row % 2);
-            const float z = 4.0f + 1.5f * static_cast<float>(row);
-            const float y = 0.45f + 0.25f * static_cast<float>((col * 7 + row * 3) % 5);
-            t += fixture::Object("sphere.lwo", At(x, y, z, 0.8f, 0.8f, 0.8f));
-        }
-    }
-    fixture::Light light;
-    light.motion = {At(-4, 6, 16)};
-    light.range = 60;
-    t += fixture::LightBlock(light);
-    t += fixture::Camera({At(0, 7, -12, 1, 1, 1)});
-    t += fixture::Footer();
-    return t;
-}
-
 bool Recording() {
     const char* v = std::getenv("TESSARION_RECORD_FRAME_GUARD");
     return v != nullptr && v[0] != '\0' && v[0] != '0';
@@ -109,7 +85,7 @@ class FrameGuardTest : public ::testing::TestWithParam<GuardCase> {
     bool LoadScene(const GuardCase& c) {
         folder_ = std::make_unique<TempFolder>();
         if (c.scene == GuardScene::Spheres) {
-            folder_->WriteHostFile("scn/guard/guard.lws", SpheresScene());
+            folder_->WriteHostFile("scn/guard/guard.lws", framefix::SpheresScene());
             Config.scene = "scn\\guard\\guard.lws";
         } else {
             if (!WriteDemo()) return false;
