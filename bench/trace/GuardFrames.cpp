@@ -52,12 +52,9 @@ bool ParseScene(const char* name, GuardScene& scene) {
 // Writes the scene into the working folder and names it in Config.scene.
 bool WriteScene(GuardScene scene, const TempFolder& folder) {
     if (scene == GuardScene::Spheres || scene == GuardScene::SpheresHighLight) {
-        framefix::SpheresSetup setup;
-        if (scene == GuardScene::SpheresHighLight) {
-            setup.lightX = 0.0f, setup.lightY = 60.0f, setup.lightZ = 30.0f;
-            setup.lightRange = 150.0f;
-            setup.spheresCast = true;
-        }
+        const framefix::SpheresSetup setup = scene == GuardScene::SpheresHighLight
+                                                 ? framefix::CastingSpheres()
+                                                 : framefix::SpheresSetup{};
         folder.WriteHostFile("scn/guard/guard.lws", framefix::SpheresScene(setup));
         Config.scene = "scn\\guard\\guard.lws";
         return true;

@@ -1,7 +1,8 @@
 // Frames that must stay the same, pixel for pixel, while the render passes
 // are made faster: the demo at the launcher's settings and beside them, and a
-// scene of many objects. Each frame is rendered from a fresh set-up and
-// compared with the checksum recorded for it. A change that is meant to
+// scene of many objects, with and without their shadows. Each frame is
+// rendered from a fresh set-up and compared with the checksum recorded for
+// it. A change that is meant to
 // change pictures records them again:
 //   TESSARION_RECORD_FRAME_GUARD=1 ./trace_frame_guard_tests
 // prints the table rows to paste below, and with
@@ -31,7 +32,7 @@ namespace {
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 360;
 
-enum class GuardScene { Demo, DemoAreaLights, Spheres };
+enum class GuardScene { Demo, DemoAreaLights, Spheres, CastingSpheres };
 
 struct GuardCase {
     const char* name;
@@ -57,8 +58,14 @@ const GuardCase kCases[] = {
     {"area_4500",           GuardScene::DemoAreaLights, 4500, 4, 6, 0, 0xb92aaad4c3e21699ull},
     {"spheres_grid1",       GuardScene::Spheres,        0,    1, 0, 0, 0x34af438f8976c80dull},
     {"spheres_grid4",       GuardScene::Spheres,        0,    4, 6, 0, 0x03f378f9e4785131ull},
+    {"casting_grid1",       GuardScene::CastingSpheres, 0,    1, 0, 0, 0xd014270d90dd00dbull},
+    {"casting_grid4",       GuardScene::CastingSpheres, 0,    4, 6, 0, 0xe996f13e1bf9d18full},
 };
 // clang-format on
+
+bool IsSpheres(GuardScene scene) {
+    return scene == GuardScene::Spheres || scene == GuardScene::CastingSpheres;
+}
 
 bool Recording() {
     const char* v = std::getenv("TESSARION_RECORD_FRAME_GUARD");
@@ -84,8 +91,11 @@ class FrameGuardTest : public ::testing::TestWithParam<GuardCase> {
 
     bool LoadScene(const GuardCase& c) {
         folder_ = std::make_unique<TempFolder>();
-        if (c.scene == GuardScene::Spheres) {
-            folder_->WriteHostFile("scn/guard/guard.lws", framefix::SpheresScene());
+        if (IsSpheres(c.scene)) {
+            const framefix::SpheresSetup setup = c.scene == GuardScene::CastingSpheres
+                                                     ? framefix::CastingSpheres()
+                                                     : framefix::SpheresSetup{};
+            folder_->WriteHostFile("scn/guard/guard.lws", framefix::SpheresScene(setup));
             Config.scene = "scn\\guard\\guard.lws";
         } else {
             if (!WriteDemo()) return false;
@@ -93,7 +103,7 @@ class FrameGuardTest : public ::testing::TestWithParam<GuardCase> {
             ReadSceneConfig();
         }
         ApplySettings(c);
-        return framefix::SetUpScene(kWidth, kHeight, c.scene != GuardScene::Spheres);
+        return framefix::SetUpScene(kWidth, kHeight, !IsSpheres(c.scene));
     }
 
     bool WriteDemo() const {
@@ -108,7 +118,7 @@ class FrameGuardTest : public ::testing::TestWithParam<GuardCase> {
 
 TEST_P(FrameGuardTest, RendersTheRecordedPicture) {
     const GuardCase& c = GetParam();
-    if (c.scene != GuardScene::Spheres && !framefix::DemoBuilt(TESSARION_RUN_DIR))
+    if (!IsSpheres(c.scene) && !framefix::DemoBuilt(TESSARION_RUN_DIR))
         GTEST_SKIP() << "the demo scene is not built in " << TESSARION_RUN_DIR;
     ASSERT_TRUE(LoadScene(c));
     std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight, 0);

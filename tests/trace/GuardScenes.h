@@ -17,6 +17,16 @@ struct SpheresSetup {
     bool spheresCast = false;
 };
 
+// The spheres cast shadows under a high light, so each floor point's shadow
+// walk meets many casters.
+inline SpheresSetup CastingSpheres() {
+    SpheresSetup setup;
+    setup.lightX = 0.0f, setup.lightY = 60.0f, setup.lightZ = 30.0f;
+    setup.lightRange = 150.0f;
+    setup.spheresCast = true;
+    return setup;
+}
+
 // A floor under as many small spheres as the object table holds, lit by one
 // light: the shadow walk and the preselection tables with many objects.
 inline std::string SpheresScene(const SpheresSetup& setup = {}) {
