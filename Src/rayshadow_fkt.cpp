@@ -214,12 +214,14 @@ OccluderPoint PointAlong(const ShadowRay& r, float s) {
 // the normal's back side; node tests take every crossing ahead of the node.
 // Quads skip the box, as their view-ray test does: a face along an axis has a
 // box of no depth there, which a rounded point misses as often as not.
-template <bool kBoxed>
+// The plane term N.R is read only for rays the facing test lets through.
+template <bool kBoxed, typename PlaneTerm>
 [[gnu::always_inline]] inline bool PolygonPlaneOccludes(const ShadowRay& r, const ObjRecord& o,
-                                                        float nr, bool nodeTest, OccluderPoint& q) {
+                                                        PlaneTerm nr, bool nodeTest,
+                                                        OccluderPoint& q) {
     const float nd = o.PolyNormX * r.dx + o.PolyNormY * r.dy + o.PolyNormZ * r.dz;
     if (nodeTest ? nd == 0.0f : nd >= 0.0f) return false;
-    const float s = nr / nd;
+    const float s = nr() / nd;
     if (nodeTest && !(s > 0.0f)) return false;
     q.qx = r.ox - s * r.dx;
     if (kBoxed && !InRange(q.qx, o.MinX, o.MaxX)) return false;
@@ -428,16 +430,16 @@ void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count, const int32_
                 break;
             }
             case KindTriangle:
-                hit = PolygonPlaneOccludes<true>(ray, o, polygonTerm(), kind.nodeTest, q) &&
+                hit = PolygonPlaneOccludes<true>(ray, o, polygonTerm, kind.nodeTest, q) &&
                       InsideTriangle(o, q);
                 mask = kind.triangleMask && o.ShaRayFlag != 0;
                 break;
             case KindDiagonal:
-                hit = PolygonPlaneOccludes<true>(ray, o, polygonTerm(), kind.nodeTest, q) &&
+                hit = PolygonPlaneOccludes<true>(ray, o, polygonTerm, kind.nodeTest, q) &&
                       !CutAway(c, o, ray, q);
                 break;
             case KindQuad:
-                hit = PolygonPlaneOccludes<false>(ray, o, polygonTerm(), kind.nodeTest, q) &&
+                hit = PolygonPlaneOccludes<false>(ray, o, polygonTerm, kind.nodeTest, q) &&
                       InsideQuad(o, q);
                 mask = kind.triangleMask && o.ShaRayFlag != 0;
                 break;
