@@ -367,84 +367,87 @@ void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count, const int32_
         };
         bool hit = false;
         bool mask = false;
-        switch (o.Kind) {
-            case KindSphere: {
-                float s = 0.0f;
-                if constexpr (kind.nodeTest) {
-                    float rx, ry, rz;
-                    relative(rx, ry, rz);
-                    hit = SphereOccludes(ray, o, rx, ry, rz, s);
-                } else {
-                    hit = SphereOccludes(ray, o, rel[c].Rx, rel[c].Ry, rel[c].Rz, s);
+        // Polygons fill most lists: they are told apart before the switch.
+        const int32_t objKind = o.Kind;
+        if (objKind == KindTriangle) {
+            hit = PolygonPlaneOccludes<true>(ray, o, polygonTerm, kind.nodeTest, q) &&
+                  InsideTriangle(o, q);
+            mask = kind.triangleMask && o.ShaRayFlag != 0;
+        } else if (objKind == KindQuad) {
+            hit = PolygonPlaneOccludes<false>(ray, o, polygonTerm, kind.nodeTest, q) &&
+                  InsideQuad(o, q);
+            mask = kind.triangleMask && o.ShaRayFlag != 0;
+        } else {
+            switch (objKind) {
+                case KindSphere: {
+                    float s = 0.0f;
+                    if constexpr (kind.nodeTest) {
+                        float rx, ry, rz;
+                        relative(rx, ry, rz);
+                        hit = SphereOccludes(ray, o, rx, ry, rz, s);
+                    } else {
+                        hit = SphereOccludes(ray, o, rel[c].Rx, rel[c].Ry, rel[c].Rz, s);
+                    }
+                    if (hit && o.ExcludeMode != 0) hit = !CutAway(c, o, ray, PointAlong(ray, s));
+                    break;
                 }
-                if (hit && o.ExcludeMode != 0) hit = !CutAway(c, o, ray, PointAlong(ray, s));
-                break;
-            }
-            case KindPlaneY:
-                hit = PlaneYOccludes(ray, o, q) && !CutAway(c, o, ray, q);
-                break;
-            case KindDiscY:
-                hit = PlaneYOccludes(ray, o, q) &&
-                      InEllipseRegion(o, q.qx - o.PosX, q.qz - o.PosZ, o.CutNormX, o.CutNormZ,
-                                      o.CutNormY) &&
-                      !CutAway(c, o, ray, q);
-                break;
-            case KindPlaneX:
-                hit = PlaneXOccludes(ray, o, q);
-                mask = o.ShaRayFlag != 0;
-                break;
-            case KindDiscX:
-                hit = PlaneXOccludes(ray, o, q) &&
-                      InEllipseRegion(o, q.qy - o.PosY, q.qz - o.PosZ, o.CutNormY, o.CutNormZ,
-                                      o.CutNormX);
-                break;
-            case KindPlaneZ:
-                hit = PlaneZOccludes(ray, o, q);
-                mask = o.ShaRayFlag != 0;
-                break;
-            case KindDiscZ:
-                hit = PlaneZOccludes(ray, o, q) &&
-                      InEllipseRegion(o, q.qx - o.PosX, q.qy - o.PosY, o.CutNormX, o.CutNormY,
-                                      o.CutNormZ);
-                break;
-            case KindCylinderZ:
-            case KindCylinderY:
-            case KindCylinderX: {
-                const LightObjRelTerms t =
-                    kind.nodeTest ? RelTermsOf<5>(o, ray.ox, ray.oy, ray.oz) : rel[c];
-                if (o.Kind == KindCylinderZ) {
-                    hit = CylinderOccludes(ray, o, ray.dx, ray.dy, t.Rx, t.Ry, t.Sx, t.Sy, q);
-                } else if (o.Kind == KindCylinderY) {
-                    hit = CylinderOccludes(ray, o, ray.dx, ray.dz, t.Rx, t.Rz, t.Sx, t.Sz, q);
-                } else {
-                    hit = CylinderOccludes(ray, o, ray.dy, ray.dz, t.Ry, t.Rz, t.Sy, t.Sz, q);
+                case KindPlaneY:
+                    hit = PlaneYOccludes(ray, o, q) && !CutAway(c, o, ray, q);
+                    break;
+                case KindDiscY:
+                    hit = PlaneYOccludes(ray, o, q) &&
+                          InEllipseRegion(o, q.qx - o.PosX, q.qz - o.PosZ, o.CutNormX, o.CutNormZ,
+                                          o.CutNormY) &&
+                          !CutAway(c, o, ray, q);
+                    break;
+                case KindPlaneX:
+                    hit = PlaneXOccludes(ray, o, q);
+                    mask = o.ShaRayFlag != 0;
+                    break;
+                case KindDiscX:
+                    hit = PlaneXOccludes(ray, o, q) &&
+                          InEllipseRegion(o, q.qy - o.PosY, q.qz - o.PosZ, o.CutNormY, o.CutNormZ,
+                                          o.CutNormX);
+                    break;
+                case KindPlaneZ:
+                    hit = PlaneZOccludes(ray, o, q);
+                    mask = o.ShaRayFlag != 0;
+                    break;
+                case KindDiscZ:
+                    hit = PlaneZOccludes(ray, o, q) &&
+                          InEllipseRegion(o, q.qx - o.PosX, q.qy - o.PosY, o.CutNormX, o.CutNormY,
+                                          o.CutNormZ);
+                    break;
+                case KindCylinderZ:
+                case KindCylinderY:
+                case KindCylinderX: {
+                    const LightObjRelTerms t =
+                        kind.nodeTest ? RelTermsOf<5>(o, ray.ox, ray.oy, ray.oz) : rel[c];
+                    if (o.Kind == KindCylinderZ) {
+                        hit = CylinderOccludes(ray, o, ray.dx, ray.dy, t.Rx, t.Ry, t.Sx, t.Sy, q);
+                    } else if (o.Kind == KindCylinderY) {
+                        hit = CylinderOccludes(ray, o, ray.dx, ray.dz, t.Rx, t.Rz, t.Sx, t.Sz, q);
+                    } else {
+                        hit = CylinderOccludes(ray, o, ray.dy, ray.dz, t.Ry, t.Rz, t.Sy, t.Sz, q);
+                    }
+                    hit = hit && !CutAway(c, o, ray, q);
+                    break;
                 }
-                hit = hit && !CutAway(c, o, ray, q);
-                break;
+                case KindEllipsoid: {
+                    float s = 0.0f;
+                    hit = EllipsoidOccludes(
+                        ray, o, kind.nodeTest ? RelTermsOf<10>(o, ray.ox, ray.oy, ray.oz) : rel[c],
+                        s);
+                    if (hit && o.ExcludeMode != 0) hit = !CutAway(c, o, ray, PointAlong(ray, s));
+                    break;
+                }
+                case KindDiagonal:
+                    hit = PolygonPlaneOccludes<true>(ray, o, polygonTerm, kind.nodeTest, q) &&
+                          !CutAway(c, o, ray, q);
+                    break;
+                default:  // 0, 8, 9, 11 and anything outside the kinds
+                    break;
             }
-            case KindEllipsoid: {
-                float s = 0.0f;
-                hit = EllipsoidOccludes(
-                    ray, o, kind.nodeTest ? RelTermsOf<10>(o, ray.ox, ray.oy, ray.oz) : rel[c], s);
-                if (hit && o.ExcludeMode != 0) hit = !CutAway(c, o, ray, PointAlong(ray, s));
-                break;
-            }
-            case KindTriangle:
-                hit = PolygonPlaneOccludes<true>(ray, o, polygonTerm, kind.nodeTest, q) &&
-                      InsideTriangle(o, q);
-                mask = kind.triangleMask && o.ShaRayFlag != 0;
-                break;
-            case KindDiagonal:
-                hit = PolygonPlaneOccludes<true>(ray, o, polygonTerm, kind.nodeTest, q) &&
-                      !CutAway(c, o, ray, q);
-                break;
-            case KindQuad:
-                hit = PolygonPlaneOccludes<false>(ray, o, polygonTerm, kind.nodeTest, q) &&
-                      InsideQuad(o, q);
-                mask = kind.triangleMask && o.ShaRayFlag != 0;
-                break;
-            default:  // 0, 8, 9, 11 and anything outside the kinds
-                break;
         }
         if (hit) {
             if (!mask) {
