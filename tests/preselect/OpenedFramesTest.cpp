@@ -126,6 +126,22 @@ std::string SeeThroughScene() {
     return t;
 }
 
+// A mirror floor much larger than the view distance; near its far edge, a
+// wall and a sphere whose reflections the camera sees close by, though both
+// lie far from the floor's centre.
+std::string LargeMirrorScene() {
+    std::string t = fixture::Header();
+    t += fixture::Object("unten.lwo", At(0, 0, 0, 1000, 0, 1000), {"ObjDissolve 0.5"});
+    t += fixture::Object("vorne.lwo", At(0, 20, 500, 200, 40, 0));
+    t += fixture::Object("sphere.lwo", At(8, 6, 470, 4, 4, 4), {}, kCastsShadows);
+    t += fixture::LightBlock(PointLight(0, 30, 450));
+    Key c0 = At(0, 12, 430), c1 = At(-6, 10, 445);
+    c0.h = 12, c1.h = 16, c1.p = 10;
+    t += CameraPath(c0, c1);
+    t += fixture::Footer();
+    return t;
+}
+
 // A see-through window of coloured glass between a light and the floor.
 // The camera first looks at the window's front, then, from behind it (where
 // the window is not drawn), at the floor with the window's tinted shadow.
@@ -203,6 +219,10 @@ TEST_F(OpenedFrames, ObjectsAtTheViewEdgesAndReachingFromBehindTheCamera) {
 
 TEST_F(OpenedFrames, ObjectsSeenOnlyInAMirrorKeepTheirShadows) {
     ExpectSamePixels("mirror", MirrorScene());
+}
+
+TEST_F(OpenedFrames, ReflectionsFarFromTheMirrorsCentre) {
+    ExpectSamePixels("largemirror", LargeMirrorScene());
 }
 
 TEST_F(OpenedFrames, ShadowsCastFromOffScreen) {
