@@ -126,6 +126,25 @@ std::string SeeThroughScene() {
     return t;
 }
 
+// Objects at the end of the view distance (300), reaching into it only in
+// part: a long x cylinder whose middle lies within it while all corners of
+// its box lie beyond, and spheres whose centres lie beyond it.
+std::string ViewDistanceScene() {
+    std::string t = fixture::Header();
+    t += fixture::Object("unten.lwo", At(0, 0, 150, 600, 0, 600));
+    t += fixture::Object("cylinder x.lwo", At(0, 6, 292, 500, 12, 12), {}, kCastsShadows);
+    t += fixture::Object("sphere.lwo", At(-30, 30, 306, 24, 24, 24), {}, kCastsShadows);
+    t += fixture::Object("sphere.lwo", At(35, 25, 304, 20, 20, 20), {}, kCastsShadows);
+    fixture::Light light = PointLight(0, 40, 270, 200);
+    light.intensity = 8.0;
+    t += fixture::LightBlock(light);
+    Key c0 = At(0, 10, 0), c1 = At(4, 12, 3);
+    c0.h = -2, c1.h = -3, c1.p = 2;
+    t += CameraPath(c0, c1);
+    t += fixture::Footer();
+    return t;
+}
+
 // A mirror floor much larger than the view distance; near its far edge, a
 // wall and a sphere whose reflections the camera sees close by, though both
 // lie far from the floor's centre.
@@ -215,6 +234,10 @@ class OpenedFrames : public tracefix::FrameTest {
 
 TEST_F(OpenedFrames, ObjectsAtTheViewEdgesAndReachingFromBehindTheCamera) {
     ExpectSamePixels("edges", EdgeScene());
+}
+
+TEST_F(OpenedFrames, ObjectsReachingIntoTheViewDistance) {
+    ExpectSamePixels("viewdistance", ViewDistanceScene());
 }
 
 TEST_F(OpenedFrames, ObjectsSeenOnlyInAMirrorKeepTheirShadows) {
