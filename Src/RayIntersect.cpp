@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "PolygonCoords.h"
 #include "TexelLookup.h"
@@ -560,6 +563,185 @@ int32_t NearestMirror(int32_t column, int32_t line) {
     return nearest;
 }
 
+// --- Reflected rays of pass 1 over a mirror's candidate table. ---
+
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = int32_t __attribute__((vector_size(16)));
+
+Float4 Splat(float value) {
+    return Float4{value, value, value, value};
+}
+
+template <typename Vector, typename T>
+Vector Lanes(const T* at) {
+    Vector v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+uint32_t LaneBits(Int4 mask) {
+#if defined(__SSE__)
+    return static_cast<uint32_t>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
+#else
+    return (mask[0] & 1) | (mask[1] & 2) | (mask[2] & 4) | (mask[3] & 8);
+#endif
+}
+
+// Column group of the axis planes and discs: across y, x, z; -1 the others.
+int32_t PlaneGroup(int32_t kind) {
+    switch (kind) {
+        case KindPlaneY:
+        case KindDiscY:
+            return 0;
+        case KindPlaneX:
+        case KindDiscX:
+            return 1;
+        case KindPlaneZ:
+        case KindDiscZ:
+            return 2;
+        default:
+            return -1;
+    }
+}
+
+bool MetByViewRays(int32_t kind) {
+    switch (kind) {
+        case KindSphere:
+        case KindEllipsoid:
+        case KindCylinderZ:
+        case KindCylinderY:
+        case KindCylinderX:
+        case KindTriangle:
+        case KindDiagonal:
+        case KindQuad:
+            return true;
+        default:
+            return PlaneGroup(kind) >= 0;
+    }
+}
+
+void AddPlaneColumn(MirrPlaneColumns& p, int32_t group, const ObjRecord& obj, int32_t at) {
+    const int32_t i = p.Count++;
+    p.ListPos[i] = static_cast<int16_t>(at);
+    p.TwoSided[i] = obj.TwoSided != 0 ? -1 : 0;
+    if (group == 0) {
+        p.Pos[i] = obj.PosY, p.Normal[i] = obj.NormalY;
+        p.LowA[i] = obj.MinX, p.HighA[i] = obj.MaxX, p.LowB[i] = obj.MinZ, p.HighB[i] = obj.MaxZ;
+    } else if (group == 1) {
+        p.Pos[i] = obj.PosX, p.Normal[i] = obj.NormalX;
+        p.LowA[i] = obj.MinY, p.HighA[i] = obj.MaxY, p.LowB[i] = obj.MinZ, p.HighB[i] = obj.MaxZ;
+    } else {
+        p.Pos[i] = obj.PosZ, p.Normal[i] = obj.NormalZ;
+        p.LowA[i] = obj.MinX, p.HighA[i] = obj.MaxX, p.LowB[i] = obj.MinY, p.HighB[i] = obj.MaxY;
+    }
+}
+
+// A NaN position puts the origin at no distance from the plane, which no
+// ray reaches.
+void PadPlaneColumns(MirrPlaneColumns& p) {
+    while (p.Count % MirrPlaneLanes != 0) {
+        const int32_t i = p.Count++;
+        p.ListPos[i] = 0;
+        p.Pos[i] = std::nanf("");
+        p.Normal[i] = 0.0f, p.TwoSided[i] = 0;
+        p.LowA[i] = p.HighA[i] = p.LowB[i] = p.HighB[i] = 0.0f;
+    }
+}
+
+void BuildMirrorTable(MirrListTable& t, const int32_t* list, int32_t count) {
+    t.List = list;
+    t.Count = count;
+    std::memset(t.Others, 0, sizeof t.Others);
+    for (MirrPlaneColumns& p : t.Planes) p.Count = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t n = list[i];
+        if (!ValidObject(n)) continue;
+        const ObjRecord& obj = Scene.ObjTable[n];
+        const int32_t group = PlaneGroup(obj.Kind);
+        if (group >= 0) {
+            AddPlaneColumn(t.Planes[group], group, obj, i);
+        } else if (MetByViewRays(obj.Kind)) {
+            t.Others[i / 64] |= uint64_t{1} << (i % 64);
+        }
+    }
+    for (MirrPlaneColumns& p : t.Planes) PadPlaneColumns(p);
+}
+
+// The table of `mirror`'s list: kept while the tables are open, built afresh
+// on every call otherwise.
+const MirrListTable& MirrorTable(int32_t mirror, const int32_t* list, int32_t count) {
+    IntersectState& s = Intersect;
+    if (s.MirrTablesOpen) {
+        for (const MirrListTable& t : s.MirrTables) {
+            if (t.Mirror == mirror && t.Generation == s.MirrTableGeneration && t.List == list &&
+                t.Count == count) {
+                return t;
+            }
+        }
+    }
+    const int32_t slot = s.MirrTableNext;
+    s.MirrTableNext = (slot + 1) % MirrListTableCount;
+    MirrListTable& t = s.MirrTables[slot];
+    BuildMirrorTable(t, list, count);
+    t.Mirror = s.MirrTablesOpen ? mirror : -1;
+    t.Generation = s.MirrTableGeneration;
+    return t;
+}
+
+// Marks the list positions of the planes whose first tests the ray passes:
+// facing side, reaching the plane, within both box spans. These are the
+// plane test's rejections before its distance, computed alike.
+template <int32_t kBase>
+void MarkPlanesPassed(const MirrPlaneColumns& p, const Origin& o, uint64_t* passed) {
+    constexpr int kAxis = kBase == KindPlaneY ? 1 : kBase == KindPlaneX ? 0 : 2;
+    constexpr int kSlopeA = kBase == KindPlaneY ? 3 : kBase == KindPlaneX ? 0 : 5;
+    constexpr int kSlopeB = kBase == KindPlaneY ? 2 : kBase == KindPlaneX ? 1 : 4;
+    constexpr int kAxisA = kBase == KindPlaneX ? 1 : 0;
+    constexpr int kAxisB = kBase == KindPlaneZ ? 1 : 2;
+    const float origin[3] = {o.x, o.y, o.z};
+    const Float4 oAxis = Splat(origin[kAxis]);
+    const Float4 oA = Splat(origin[kAxisA]), oB = Splat(origin[kAxisB]);
+    const Float4 dAxis = Splat(RayVars.RayDir[kAxis]);
+    const Float4 sA = Splat(RayVars.RaySlopes[kSlopeA]), sB = Splat(RayVars.RaySlopes[kSlopeB]);
+    const Float4 zero{};
+    for (int32_t i = 0; i < p.Count; i += MirrPlaneLanes) {
+        const Float4 off = oAxis - Lanes<Float4>(p.Pos + i);
+        const Float4 along = off * dAxis;
+        Int4 pass = kBase == KindPlaneY ? along < zero : along > zero;
+        pass &= (Lanes<Float4>(p.Normal + i) * dAxis > zero) | Lanes<Int4>(p.TwoSided + i);
+        const Float4 a = off * sA;
+        pass &= (a >= Lanes<Float4>(p.LowA + i) - oA) & (a <= Lanes<Float4>(p.HighA + i) - oA);
+        const Float4 b = off * sB;
+        pass &= (b >= Lanes<Float4>(p.LowB + i) - oB) & (b <= Lanes<Float4>(p.HighB + i) - oB);
+        for (uint32_t bits = LaneBits(pass); bits != 0; bits &= bits - 1) {
+            const int32_t at = p.ListPos[i + __builtin_ctz(bits)];
+            passed[at / 64] |= uint64_t{1} << (at % 64);
+        }
+    }
+}
+
+int32_t NearestMirrorInTable(const MirrListTable& t) {
+    const Origin o = MirrorOrigin();
+    uint64_t passed[MirrListWords];
+    std::memcpy(passed, t.Others, sizeof passed);
+    MarkPlanesPassed<KindPlaneY>(t.Planes[0], o, passed);
+    MarkPlanesPassed<KindPlaneX>(t.Planes[1], o, passed);
+    MarkPlanesPassed<KindPlaneZ>(t.Planes[2], o, passed);
+    int32_t nearest = SampleMissed;
+    Candidate c{};
+    const int32_t words = (t.Count + 63) / 64;
+    for (int32_t w = 0; w < words; ++w) {
+        for (uint64_t bits = passed[w]; bits != 0; bits &= bits - 1) {
+            const int32_t n = t.List[w * 64 + __builtin_ctzll(bits)];
+            if (!TestCandidate<true>(n, o, Intersect.NearestDist2, c)) continue;
+            StoreHit(n, c);
+            Intersect.NearestDist2 = c.d2;
+            nearest = n;
+        }
+    }
+    return nearest;
+}
+
 void Normalise(float* d) {
     const float length2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
     if (!(length2 > 0.0f)) return;
@@ -618,7 +800,22 @@ void RayIntersectMirror() {
     const float reach = FrameVars.ViewRange - std::sqrt(RayVars.PrimaryHitDist);
     Intersect.NearestDist2 = reach * reach;
     CalcRaySlopes();
-    RayVars.MirrHitObj = NearestMirror<false>(0, 0);
+    const int32_t* list = Intersect.MirrCandList;
+    const int32_t count = Intersect.MirrCandCount;
+    if (list && count > 0 && count <= MaxObjects) {
+        RayVars.MirrHitObj = NearestMirrorInTable(MirrorTable(mirror, list, count));
+    } else {
+        RayVars.MirrHitObj = NearestMirror<false>(0, 0);
+    }
+}
+
+void OpenMirrorTables() {
+    ++Intersect.MirrTableGeneration;
+    Intersect.MirrTablesOpen = 1;
+}
+
+void CloseMirrorTables() {
+    Intersect.MirrTablesOpen = 0;
 }
 
 void RayIntersectMirrorPass2(int32_t column, int32_t line) {

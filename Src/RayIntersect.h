@@ -24,6 +24,41 @@
 #include "SceneTables.h"
 #include "rayrender.h"
 
+// Pass 1 traces the reflected rays of a mirror against the mirror's whole
+// candidate list, mostly axis planes that the ray misses. Their first tests
+// read a few fields each, kept here in columns by plane axis so that four
+// planes are rejected at once; the planes that pass, and the other kinds,
+// are then tested one by one in list order.
+constexpr int32_t MirrPlaneLanes = 4;
+constexpr int32_t MirrPlaneCapacity =
+    (MaxObjects + MirrPlaneLanes - 1) / MirrPlaneLanes * MirrPlaneLanes;
+constexpr int32_t MirrListWords = (MaxObjects + 63) / 64;
+constexpr int32_t MirrListTableCount = 4;
+
+struct MirrPlaneColumns {
+    int32_t Count;  // a multiple of MirrPlaneLanes; the padding never passes
+    alignas(16) float Pos[MirrPlaneCapacity];  // the plane's coordinate on its axis
+    alignas(16) float Normal[MirrPlaneCapacity];
+    alignas(16) int32_t TwoSided[MirrPlaneCapacity];  // -1 two-sided, else 0
+    // World box ends of the two in-plane axes.
+    alignas(16) float LowA[MirrPlaneCapacity];
+    alignas(16) float HighA[MirrPlaneCapacity];
+    alignas(16) float LowB[MirrPlaneCapacity];
+    alignas(16) float HighB[MirrPlaneCapacity];
+    int16_t ListPos[MirrPlaneCapacity];
+};
+
+struct MirrListTable {
+    int32_t Mirror;  // -1 none
+    uint32_t Generation;
+    const int32_t* List;
+    int32_t Count;
+    // List positions tested one by one: every kind a view ray can meet but
+    // the axis planes and discs.
+    uint64_t Others[MirrListWords];
+    MirrPlaneColumns Planes[3];  // planes across y, x, z
+};
+
 struct IntersectState {
     // Start of the reflected ray: the hit point on the mirror.
     float MirrRayOrigin[3];
@@ -39,6 +74,12 @@ struct IntersectState {
     // Ray parameter of the last sphere or ellipsoid root computed per object,
     // read by the mapping.
     float SphereRayT[MaxObjects];
+    // Candidate tables of the mirrors pass 1 has met, valid while
+    // MirrTablesOpen for the pass that built them (MirrTableGeneration).
+    MirrListTable MirrTables[MirrListTableCount];
+    uint32_t MirrTableGeneration;
+    int32_t MirrTablesOpen;
+    int32_t MirrTableNext;
 };
 
 extern IntersectState Intersect;
@@ -53,6 +94,10 @@ void CalcRaySlopes();
 // Pass 1, primary ray along RayVars.RayDir from FrameVars.RayOrigin over
 // RenderPass.CurChunkList; objects whose column span holds `column`.
 void RayIntersectPrimary(int32_t column);
+// Pass 1 keeps the candidate tables of its mirrors from its first reflected
+// ray to its end: the lists and the objects stay as they are meanwhile.
+void OpenMirrorTables();
+void CloseMirrorTables();
 // Pass 1, reflected ray from MirrRayOrigin over the MirrObjList row of HitObj,
 // limit (R - d)² with d the primary hit's distance.
 void RayIntersectMirror();
