@@ -281,7 +281,7 @@ bool ReachesPlane(float off, float dAxis) {
 // x, y (5, 4).
 template <int32_t kBase, bool kMirror>
 [[gnu::always_inline]] inline bool TestPlaneAs(const ObjRecord& obj, const float* d, const float* s,
-                                               const Origin& o, Candidate& c) {
+                                               const Origin& o, float limit, Candidate& c) {
     constexpr int kAxis = kBase == KindPlaneY ? 1 : kBase == KindPlaneX ? 0 : 2;
     constexpr int kSlopeA = kBase == KindPlaneY ? 3 : kBase == KindPlaneX ? 0 : 5;
     constexpr int kSlopeB = kBase == KindPlaneY ? 2 : kBase == KindPlaneX ? 1 : 4;
@@ -306,7 +306,10 @@ template <int32_t kBase, bool kMirror>
     if (!Within(b, BoxEnd<kMirror>(obj, o, kEndB), BoxEnd<kMirror>(obj, o, kEndB + 1))) {
         return false;
     }
+    // Most planes a primary ray meets lie behind the nearest hit so far:
+    // their hit point is never formed.
     c.d2 = off * off + a * a + b * b;
+    if (!(c.d2 < limit)) return false;
     if constexpr (kBase == KindPlaneY) {
         c.x = o.x + a, c.y = obj.PosY, c.z = o.z + b;
     } else if constexpr (kBase == KindPlaneX) {
@@ -317,6 +320,18 @@ template <int32_t kBase, bool kMirror>
     return true;
 }
 
+// The texel lookup, inlined: every hit on a cut-out plane asks it. A number
+// outside the table or a slot never set up reads as a hole.
+[[gnu::always_inline]] inline bool TexelSolid(int32_t tex, int32_t u, int32_t v) {
+    if (!IsTextureNumber(tex)) return false;
+    const size_t t = static_cast<size_t>(tex);
+    const uint16_t* pixels = TextureTable.TexPixels[t];
+    if (!pixels) return false;
+    const int32_t column = (u >> 16) & TextureTable.TexWidthMask[t];
+    const int32_t row = (v >> 16) & TextureTable.TexHeightMask[t];
+    return pixels[column + (row << TextureTable.TexShift[t])] != 0;
+}
+
 // A see-through texel (0) of an axis plane with the view-ray flag is a hole;
 // u and v as the plane's texture mapping takes them.
 template <int32_t kBase>
@@ -324,13 +339,13 @@ template <int32_t kBase>
     if constexpr (kBase == KindPlaneY) {
         const int32_t u = RoundToInt((c.x - obj.TexAddU) * obj.TexScaleFixedX);
         const int32_t v = RoundToInt((c.z - obj.TexAddV) * obj.TexScaleFixedZ);
-        return TextureTexelFixed(obj.Tex, u, v) != 0;
+        return TexelSolid(obj.Tex, u, v);
     }
     const float along = kBase == KindPlaneX ? c.z : c.x;
     const float scale = kBase == KindPlaneX ? obj.TexScaleFixedZ : obj.TexScaleFixedX;
     const int32_t u = RoundToInt((along - obj.TexAddU) * scale);
     const int32_t v = RoundToInt((c.y - obj.TexAddV) * obj.TexScaleFixedY);
-    return TextureTexelFixed(obj.Tex, u, v) != 0;
+    return TexelSolid(obj.Tex, u, v);
 }
 
 // Discs keep the hits inside their ellipse (CutDist 1) or around it (0).
@@ -459,22 +474,24 @@ template <bool kMirror>
         case KindCylinderX:
             return near(TestCylinder<kMirror>(obj, d, o, c)) && !Excluded(obj, n, c);
         case KindPlaneY:
-            return near(TestPlaneAs<KindPlaneY, kMirror>(obj, d, s, o, c)) &&
+            return near(TestPlaneAs<KindPlaneY, kMirror>(obj, d, s, o, limit, c)) &&
                    (obj.ViewRayFlag == 0 || PlaneTexelSolid<KindPlaneY>(obj, c)) &&
                    !Excluded(obj, n, c);
         case KindDiscY:
-            return near(TestPlaneAs<KindPlaneY, kMirror>(obj, d, s, o, c)) && DiscKeeps(obj, c) &&
-                   !Excluded(obj, n, c);
+            return near(TestPlaneAs<KindPlaneY, kMirror>(obj, d, s, o, limit, c)) &&
+                   DiscKeeps(obj, c) && !Excluded(obj, n, c);
         case KindPlaneX:
-            return near(TestPlaneAs<KindPlaneX, kMirror>(obj, d, s, o, c)) &&
+            return near(TestPlaneAs<KindPlaneX, kMirror>(obj, d, s, o, limit, c)) &&
                    (obj.ViewRayFlag == 0 || PlaneTexelSolid<KindPlaneX>(obj, c));
         case KindDiscX:
-            return near(TestPlaneAs<KindPlaneX, kMirror>(obj, d, s, o, c)) && DiscKeeps(obj, c);
+            return near(TestPlaneAs<KindPlaneX, kMirror>(obj, d, s, o, limit, c)) &&
+                   DiscKeeps(obj, c);
         case KindPlaneZ:
-            return near(TestPlaneAs<KindPlaneZ, kMirror>(obj, d, s, o, c)) &&
+            return near(TestPlaneAs<KindPlaneZ, kMirror>(obj, d, s, o, limit, c)) &&
                    (obj.ViewRayFlag == 0 || PlaneTexelSolid<KindPlaneZ>(obj, c));
         case KindDiscZ:
-            return near(TestPlaneAs<KindPlaneZ, kMirror>(obj, d, s, o, c)) && DiscKeeps(obj, c);
+            return near(TestPlaneAs<KindPlaneZ, kMirror>(obj, d, s, o, limit, c)) &&
+                   DiscKeeps(obj, c);
         case KindTriangle:
             return near(TestPolygon<kMirror>(obj, d, o, c));
         case KindDiagonal:
