@@ -628,8 +628,6 @@ bool MetByViewRays(int32_t kind) {
         case KindCylinderZ:
         case KindCylinderY:
         case KindCylinderX:
-        case KindTriangle:
-        case KindDiagonal:
         case KindQuad:
             return true;
         default:
@@ -665,11 +663,35 @@ void PadPlaneColumns(MirrPlaneColumns& p) {
     }
 }
 
+void AddPolygonColumn(MirrPolygonColumns& p, const ObjRecord& obj, int32_t at) {
+    const int32_t i = p.Count++;
+    p.ListPos[i] = static_cast<int16_t>(at);
+    p.Diagonal[i] = obj.Kind == KindDiagonal ? -1 : 0;
+    p.NormX[i] = obj.PolyNormX, p.NormY[i] = obj.PolyNormY, p.NormZ[i] = obj.PolyNormZ;
+    p.PosX[i] = obj.PosX, p.PosY[i] = obj.PosY, p.PosZ[i] = obj.PosZ;
+    p.MinX[i] = obj.MinX, p.MaxX[i] = obj.MaxX;
+    p.MinY[i] = obj.MinY, p.MaxY[i] = obj.MaxY;
+    p.MinZ[i] = obj.MinZ, p.MaxZ[i] = obj.MaxZ;
+}
+
+// A diagonal piece with no normal faces no ray.
+void PadPolygonColumns(MirrPolygonColumns& p) {
+    while (p.Count % MirrPlaneLanes != 0) {
+        const int32_t i = p.Count++;
+        p.ListPos[i] = 0;
+        p.Diagonal[i] = -1;
+        p.NormX[i] = p.NormY[i] = p.NormZ[i] = 0.0f;
+        p.PosX[i] = p.PosY[i] = p.PosZ[i] = 0.0f;
+        p.MinX[i] = p.MaxX[i] = p.MinY[i] = p.MaxY[i] = p.MinZ[i] = p.MaxZ[i] = 0.0f;
+    }
+}
+
 void BuildMirrorTable(MirrListTable& t, const int32_t* list, int32_t count) {
     t.List = list;
     t.Count = count;
     std::memset(t.Others, 0, sizeof t.Others);
     for (MirrPlaneColumns& p : t.Planes) p.Count = 0;
+    t.Polygons.Count = 0;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t n = list[i];
         if (!ValidObject(n)) continue;
@@ -677,11 +699,14 @@ void BuildMirrorTable(MirrListTable& t, const int32_t* list, int32_t count) {
         const int32_t group = PlaneGroup(obj.Kind);
         if (group >= 0) {
             AddPlaneColumn(t.Planes[group], group, obj, i);
+        } else if (obj.Kind == KindTriangle || obj.Kind == KindDiagonal) {
+            AddPolygonColumn(t.Polygons, obj, i);
         } else if (MetByViewRays(obj.Kind)) {
             t.Others[i / 64] |= uint64_t{1} << (i % 64);
         }
     }
     for (MirrPlaneColumns& p : t.Planes) PadPlaneColumns(p);
+    PadPolygonColumns(t.Polygons);
 }
 
 // The table of `mirror`'s list: kept while the tables are open, built afresh
@@ -703,6 +728,14 @@ const MirrListTable& MirrorTable(int32_t mirror, const int32_t* list, int32_t co
     t.Mirror = s.MirrTablesOpen ? mirror : -1;
     t.Generation = s.MirrTableGeneration;
     return t;
+}
+
+// Sets the list positions of the lanes in `bits`.
+void MarkPassed(uint32_t bits, const int16_t* listPos, uint64_t* passed) {
+    for (; bits != 0; bits &= bits - 1) {
+        const int32_t at = listPos[__builtin_ctz(bits)];
+        passed[at / 64] |= uint64_t{1} << (at % 64);
+    }
 }
 
 // Marks the list positions of the planes whose first tests the ray passes:
@@ -730,10 +763,36 @@ void MarkPlanesPassed(const MirrPlaneColumns& p, const Origin& o, uint64_t* pass
         pass &= (a >= Lanes<Float4>(p.LowA + i) - oA) & (a <= Lanes<Float4>(p.HighA + i) - oA);
         const Float4 b = off * sB;
         pass &= (b >= Lanes<Float4>(p.LowB + i) - oB) & (b <= Lanes<Float4>(p.HighB + i) - oB);
-        for (uint32_t bits = LaneBits(pass); bits != 0; bits &= bits - 1) {
-            const int32_t at = p.ListPos[i + __builtin_ctz(bits)];
-            passed[at / 64] |= uint64_t{1} << (at % 64);
-        }
+        MarkPassed(LaneBits(pass), p.ListPos + i, passed);
+    }
+}
+
+// The same for triangles and diagonal pieces: facing (diagonal pieces) or
+// not parallel (triangles), ahead of the origin, within the box.
+void MarkPolygonsPassed(const MirrPolygonColumns& p, const Origin& o, uint64_t* passed) {
+    const float* d = RayVars.RayDir;
+    const Float4 d0 = Splat(d[0]), d1 = Splat(d[1]), d2 = Splat(d[2]);
+    const Float4 ox = Splat(o.x), oy = Splat(o.y), oz = Splat(o.z), fileOy = Splat(-o.y);
+    const Float4 zero{};
+    for (int32_t i = 0; i < p.Count; i += MirrPlaneLanes) {
+        const Float4 nx = Lanes<Float4>(p.NormX + i), ny = Lanes<Float4>(p.NormY + i),
+                     nz = Lanes<Float4>(p.NormZ + i);
+        const Float4 q = -(nx * d0 - ny * d1 + nz * d2);
+        const Int4 diagonal = Lanes<Int4>(p.Diagonal + i);
+        Int4 pass = (diagonal & (q > zero)) | (~diagonal & (q != zero));
+        const Float4 dx = ox - Lanes<Float4>(p.PosX + i);
+        const Float4 dy = fileOy - Lanes<Float4>(p.PosY + i);
+        const Float4 dz = oz - Lanes<Float4>(p.PosZ + i);
+        const Float4 t = -(dx * nx - dy * ny + dz * nz) / q;
+        pass &= t > zero;
+        const Float4 ex = t * d0;
+        pass &= (ex >= ox - Lanes<Float4>(p.MaxX + i)) & (ex <= ox - Lanes<Float4>(p.MinX + i));
+        const Float4 ey = t * d1;
+        pass &=
+            (ey >= -(Lanes<Float4>(p.MaxY + i) + oy)) & (ey <= -(Lanes<Float4>(p.MinY + i) + oy));
+        const Float4 ez = t * d2;
+        pass &= (ez >= oz - Lanes<Float4>(p.MaxZ + i)) & (ez <= oz - Lanes<Float4>(p.MinZ + i));
+        MarkPassed(LaneBits(pass), p.ListPos + i, passed);
     }
 }
 
@@ -744,6 +803,7 @@ int32_t NearestMirrorInTable(const MirrListTable& t) {
     MarkPlanesPassed<KindPlaneY>(t.Planes[0], o, passed);
     MarkPlanesPassed<KindPlaneX>(t.Planes[1], o, passed);
     MarkPlanesPassed<KindPlaneZ>(t.Planes[2], o, passed);
+    MarkPolygonsPassed(t.Polygons, o, passed);
     int32_t nearest = SampleMissed;
     Candidate c{};
     const int32_t words = (t.Count + 63) / 64;

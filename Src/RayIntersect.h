@@ -48,15 +48,35 @@ struct MirrPlaneColumns {
     int16_t ListPos[MirrPlaneCapacity];
 };
 
+// Triangles and diagonal pieces, for the tests before their triangle test.
+struct MirrPolygonColumns {
+    int32_t Count;  // a multiple of MirrPlaneLanes; the padding never passes
+    alignas(16) float NormX[MirrPlaneCapacity];
+    alignas(16) float NormY[MirrPlaneCapacity];
+    alignas(16) float NormZ[MirrPlaneCapacity];
+    alignas(16) float PosX[MirrPlaneCapacity];
+    alignas(16) float PosY[MirrPlaneCapacity];
+    alignas(16) float PosZ[MirrPlaneCapacity];
+    alignas(16) float MinX[MirrPlaneCapacity];
+    alignas(16) float MaxX[MirrPlaneCapacity];
+    alignas(16) float MinY[MirrPlaneCapacity];
+    alignas(16) float MaxY[MirrPlaneCapacity];
+    alignas(16) float MinZ[MirrPlaneCapacity];
+    alignas(16) float MaxZ[MirrPlaneCapacity];
+    alignas(16) int32_t Diagonal[MirrPlaneCapacity];  // -1 a diagonal piece, else 0
+    int16_t ListPos[MirrPlaneCapacity];
+};
+
 struct MirrListTable {
     int32_t Mirror;  // -1 none
     uint32_t Generation;
     const int32_t* List;
     int32_t Count;
     // List positions tested one by one: every kind a view ray can meet but
-    // the axis planes and discs.
+    // the axis planes, discs, triangles and diagonal pieces.
     uint64_t Others[MirrListWords];
     MirrPlaneColumns Planes[3];  // planes across y, x, z
+    MirrPolygonColumns Polygons;
 };
 
 struct IntersectState {
