@@ -687,6 +687,76 @@ TEST_F(TraceTest, PassOneMirrorRayUsesTheMirrorsListAndTheRangeLeft) {
     EXPECT_EQ(RayVars.MirrHitObj, SampleMissed);
 }
 
+// Pass 1 rejects a mirror's planes and polygons four at a time from a table
+// of its list; what it finds must be what the candidate-by-candidate walk of
+// pass 2 finds, to the bit, over a list of every kind whose groups do not
+// fill whole lanes. Kept open, the table follows the pass it was built in.
+TEST_F(TraceTest, PassOneMirrorTableFindsWhatTheFullWalkFinds) {
+    const int32_t mirror = Plane(KindPlaneY, {-40, 40, 30, 30, -40, 40}, {0, 1, 0});
+    std::vector<int32_t> list;
+    for (int i = 0; i < 5; ++i) {
+        const float f = static_cast<float>(i);
+        list.push_back(Plane(KindPlaneY, {-8 + f, 6 + f, 2 * f - 6, 2 * f - 6, -5, 9 + f},
+                             {0, i % 2 ? 1.0f : -1.0f, 0}));
+        list.push_back(Plane(KindPlaneX, {3 * f - 7, 3 * f - 7, -6, 5 + f, -8, 7}, {1, 0, 0}));
+        list.push_back(Plane(KindPlaneZ, {-9, 4 + f, -5 + f, 6, 4 * f - 9, 4 * f - 9}, {0, 0, -1}));
+        Scene.ObjTable[list.back()].TwoSided = i % 2;
+    }
+    list.push_back(Disc(1.0f));
+    list.push_back(Sphere({2, 1, 3}, 1.5f));
+    list.push_back(Cylinder(KindCylinderY, {-3, 0, -2}, 1, {-4, -2, -3, 3, -3, -1}));
+    list.push_back(Triangle({-5, -5, 4}, {6, -4, 2}, {0, 6, 6}));
+    list.push_back(Triangle({-6, 2, -5}, {5, 3, -6}, {1, -5, -4}));
+    list.push_back(DiagonalPiece());
+    list.push_back(Quad({-3, -3, -7}, {3, -3, -7}, {3, 3, -8}, {-3, 3, -8}));
+    Prepare();
+    std::copy(list.begin(), list.end(), Preselect.MirrObjList[mirror]);
+    Preselect.MirrObjCount[mirror] = static_cast<int32_t>(list.size());
+    FrameVars.ViewRange = 100.0f;
+    RayVars.PrimaryHitDist = 4.0f;
+    const float limit2 = (100.0f - 2.0f) * (100.0f - 2.0f);
+
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> spread(-1.0f, 1.0f);
+    int32_t hits = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const Vec origin{4 * spread(random), 4 * spread(random), 4 * spread(random)};
+        const Vec d{spread(random), spread(random), spread(random)};
+        const int32_t walked = Mirror(origin, d, list, limit2);
+        const float walkedD2 = Intersect.NearestDist2;
+        const Vec walkedHit = walked >= 0 ? HitOf(walked) : Vec{};
+        RayVars.HitObj = mirror;
+        Aim(d);
+        RayIntersectMirror();
+        ASSERT_EQ(RayVars.MirrHitObj, walked) << i;
+        ASSERT_EQ(Intersect.NearestDist2, walkedD2) << i;
+        if (walked < 0) continue;
+        ++hits;
+        const Vec hit = HitOf(walked);
+        EXPECT_EQ(hit.x, walkedHit.x);
+        EXPECT_EQ(hit.y, walkedHit.y);
+        EXPECT_EQ(hit.z, walkedHit.z);
+    }
+    EXPECT_GT(hits, 200);
+
+    // Towards the z plane at file z -9 (index 2) from in front of it.
+    const int32_t wall = list[2];
+    Intersect.MirrRayOrigin[0] = 0, Intersect.MirrRayOrigin[1] = 0,
+    Intersect.MirrRayOrigin[2] = -12;
+    RayVars.HitObj = mirror;
+    OpenMirrorTables();
+    Aim({0, 0, 1});
+    RayIntersectMirror();
+    EXPECT_EQ(RayVars.MirrHitObj, wall);
+    CloseMirrorTables();
+    Scene.ObjTable[wall].MinX = 40.0f, Scene.ObjTable[wall].MaxX = 50.0f;  // moved aside
+    OpenMirrorTables();
+    Aim({0, 0, 1});
+    RayIntersectMirror();
+    EXPECT_NE(RayVars.MirrHitObj, wall);
+    CloseMirrorTables();
+}
+
 // The primary routines read the terms the preselection prepared from the
 // camera; the reflected-ray routines derive them from their origin. From the
 // camera both must find the same hits.
