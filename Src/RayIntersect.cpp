@@ -625,9 +625,6 @@ bool MetByViewRays(int32_t kind) {
     switch (kind) {
         case KindSphere:
         case KindEllipsoid:
-        case KindCylinderZ:
-        case KindCylinderY:
-        case KindCylinderX:
         case KindQuad:
             return true;
         default:
@@ -686,12 +683,32 @@ void PadPolygonColumns(MirrPolygonColumns& p) {
     }
 }
 
+void AddCylinderColumn(MirrCylinderColumns& p, const ObjRecord& obj, int32_t at) {
+    const int32_t i = p.Count++;
+    const CrossAxes axes = CylinderAxes(obj.Kind);
+    const float pos[3] = {obj.PosX, obj.PosY, obj.PosZ};
+    p.ListPos[i] = static_cast<int16_t>(at);
+    p.PosA[i] = pos[axes.a], p.PosB[i] = pos[axes.b];
+    p.Radius2[i] = obj.Radius2, p.CutDist[i] = obj.CutDist;
+    p.Live[i] = -1;
+}
+
+void PadCylinderColumns(MirrCylinderColumns& p) {
+    while (p.Count % MirrPlaneLanes != 0) {
+        const int32_t i = p.Count++;
+        p.ListPos[i] = 0;
+        p.PosA[i] = p.PosB[i] = p.Radius2[i] = p.CutDist[i] = 0.0f;
+        p.Live[i] = 0;
+    }
+}
+
 void BuildMirrorTable(MirrListTable& t, const int32_t* list, int32_t count) {
     t.List = list;
     t.Count = count;
     std::memset(t.Others, 0, sizeof t.Others);
     for (MirrPlaneColumns& p : t.Planes) p.Count = 0;
     t.Polygons.Count = 0;
+    for (MirrCylinderColumns& p : t.Cylinders) p.Count = 0;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t n = list[i];
         if (!ValidObject(n)) continue;
@@ -701,12 +718,15 @@ void BuildMirrorTable(MirrListTable& t, const int32_t* list, int32_t count) {
             AddPlaneColumn(t.Planes[group], group, obj, i);
         } else if (obj.Kind == KindTriangle || obj.Kind == KindDiagonal) {
             AddPolygonColumn(t.Polygons, obj, i);
+        } else if (obj.Kind >= KindCylinderZ && obj.Kind <= KindCylinderX) {
+            AddCylinderColumn(t.Cylinders[obj.Kind - KindCylinderZ], obj, i);
         } else if (MetByViewRays(obj.Kind)) {
             t.Others[i / 64] |= uint64_t{1} << (i % 64);
         }
     }
     for (MirrPlaneColumns& p : t.Planes) PadPlaneColumns(p);
     PadPolygonColumns(t.Polygons);
+    for (MirrCylinderColumns& p : t.Cylinders) PadCylinderColumns(p);
 }
 
 // The table of `mirror`'s list: kept while the tables are open, built afresh
@@ -796,6 +816,40 @@ void MarkPolygonsPassed(const MirrPolygonColumns& p, const Origin& o, uint64_t* 
     }
 }
 
+Float4 SquareRoot(Float4 v) {
+#if defined(__SSE__)
+    return reinterpret_cast<Float4>(_mm_sqrt_ps(reinterpret_cast<__m128>(v)));
+#else
+    return Float4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+// The same for cylinders along one axis: the cylinder test up to its root.
+template <int32_t kKind>
+void MarkCylindersPassed(const MirrCylinderColumns& p, const Origin& o, uint64_t* passed) {
+    const CrossAxes axes = CylinderAxes(kKind);
+    const float* d = RayVars.RayDir;
+    const float origin[3] = {o.x, -o.y, o.z};
+    const float da = d[axes.a], db = d[axes.b];
+    if (!(da * da + db * db > 0.0f)) return;
+    const Float4 oA = Splat(origin[axes.a]), oB = Splat(origin[axes.b]);
+    const Float4 dA = Splat(da), dB = Splat(db), dA2 = Splat(da * da), dB2 = Splat(db * db);
+    const Float4 zero{}, two = Splat(2.0f);
+    for (int32_t i = 0; i < p.Count; i += MirrPlaneLanes) {
+        const Float4 r2 = Lanes<Float4>(p.Radius2 + i);
+        const Float4 offA = oA - Lanes<Float4>(p.PosA + i), offB = oB - Lanes<Float4>(p.PosB + i);
+        const Float4 qa = r2 - offA * offA, qb = r2 - offB * offB;
+        const Float4 pa = dA * offA, pb = dB * offB;
+        const Int4 outside = ~(qa >= zero) & ~(qb >= zero);
+        Int4 pass = Lanes<Int4>(p.Live + i) & ~((pa * pb < zero) & outside);
+        const Float4 disc = dA2 * qb + dB2 * qa + two * pa * pb;
+        pass &= ~(disc < zero);
+        const Float4 root = Lanes<Float4>(p.CutDist + i) * SquareRoot(disc);
+        pass &= ~(pa + pb - root < zero);
+        MarkPassed(LaneBits(pass), p.ListPos + i, passed);
+    }
+}
+
 int32_t NearestMirrorInTable(const MirrListTable& t) {
     const Origin o = MirrorOrigin();
     uint64_t passed[MirrListWords];
@@ -804,6 +858,9 @@ int32_t NearestMirrorInTable(const MirrListTable& t) {
     MarkPlanesPassed<KindPlaneX>(t.Planes[1], o, passed);
     MarkPlanesPassed<KindPlaneZ>(t.Planes[2], o, passed);
     MarkPolygonsPassed(t.Polygons, o, passed);
+    MarkCylindersPassed<KindCylinderZ>(t.Cylinders[0], o, passed);
+    MarkCylindersPassed<KindCylinderY>(t.Cylinders[1], o, passed);
+    MarkCylindersPassed<KindCylinderX>(t.Cylinders[2], o, passed);
     int32_t nearest = SampleMissed;
     Candidate c{};
     const int32_t words = (t.Count + 63) / 64;

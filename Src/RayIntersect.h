@@ -67,16 +67,29 @@ struct MirrPolygonColumns {
     int16_t ListPos[MirrPlaneCapacity];
 };
 
+// Cylinders along one axis, for the tests before their box: the ray comes
+// near enough to the axis, and the root CutDist picks lies ahead.
+struct MirrCylinderColumns {
+    int32_t Count;                              // a multiple of MirrPlaneLanes
+    alignas(16) float PosA[MirrPlaneCapacity];  // the axis on the two cross axes,
+    alignas(16) float PosB[MirrPlaneCapacity];  // in the file's y orientation
+    alignas(16) float Radius2[MirrPlaneCapacity];
+    alignas(16) float CutDist[MirrPlaneCapacity];
+    alignas(16) int32_t Live[MirrPlaneCapacity];  // -1 a cylinder, 0 the padding
+    int16_t ListPos[MirrPlaneCapacity];
+};
+
 struct MirrListTable {
     int32_t Mirror;  // -1 none
     uint32_t Generation;
     const int32_t* List;
     int32_t Count;
     // List positions tested one by one: every kind a view ray can meet but
-    // the axis planes, discs, triangles and diagonal pieces.
+    // the axis planes, discs, triangles, diagonal pieces and cylinders.
     uint64_t Others[MirrListWords];
     MirrPlaneColumns Planes[3];  // planes across y, x, z
     MirrPolygonColumns Polygons;
+    MirrCylinderColumns Cylinders[3];  // cylinders along z, y, x
 };
 
 struct IntersectState {

@@ -687,7 +687,7 @@ TEST_F(TraceTest, PassOneMirrorRayUsesTheMirrorsListAndTheRangeLeft) {
     EXPECT_EQ(RayVars.MirrHitObj, SampleMissed);
 }
 
-// Pass 1 rejects a mirror's planes and polygons four at a time from a table
+// Pass 1 rejects a mirror's planes, polygons and cylinders four at a time from a table
 // of its list; what it finds must be what the candidate-by-candidate walk of
 // pass 2 finds, to the bit, over a list of every kind whose groups do not
 // fill whole lanes. Kept open, the table follows the pass it was built in.
@@ -705,6 +705,8 @@ TEST_F(TraceTest, PassOneMirrorTableFindsWhatTheFullWalkFinds) {
     list.push_back(Disc(1.0f));
     list.push_back(Sphere({2, 1, 3}, 1.5f));
     list.push_back(Cylinder(KindCylinderY, {-3, 0, -2}, 1, {-4, -2, -3, 3, -3, -1}));
+    list.push_back(Cylinder(KindCylinderZ, {1, -2, 0}, 1.5f, {-0.5f, 2.5f, 0.5f, 3.5f, -6, 6}));
+    list.push_back(Cylinder(KindCylinderX, {0, 3, 2}, 1, {-5, 5, -4, -2, 1, 3}, -1.0f));
     list.push_back(Triangle({-5, -5, 4}, {6, -4, 2}, {0, 6, 6}));
     list.push_back(Triangle({-6, 2, -5}, {5, 3, -6}, {1, -5, -4}));
     list.push_back(DiagonalPiece());
