@@ -445,6 +445,16 @@ bool Excluded(const ObjRecord& obj, int32_t n, const Candidate& c) {
     return obj.ExcludeMode != 0 && PointInExcludedObject(n, 0.0f, 0.0f, 0.0f, c.x, c.y, c.z) != 0;
 }
 
+// The extra tests of an axis plane or disc a view ray met: the holes of
+// cut-out planes, the ellipse of discs, and the cutters of those across y.
+template <int32_t kBase>
+[[gnu::always_inline]] inline bool PlaneKeeps(const ObjRecord& obj, int32_t n, const Candidate& c) {
+    const bool kept = obj.Kind == kBase ? obj.ViewRayFlag == 0 || PlaneTexelSolid<kBase>(obj, c)
+                                        : DiscKeeps(obj, c);
+    if constexpr (kBase == KindPlaneY) return kept && !Excluded(obj, n, c);
+    return kept;
+}
+
 // The kind's test against one candidate, with its extra tests, for a hit
 // nearer than `limit`. kMirror: a reflected ray (terms from the origin,
 // one-sided planes); otherwise a primary ray from the camera.
@@ -474,24 +484,17 @@ template <bool kMirror>
         case KindCylinderX:
             return near(TestCylinder<kMirror>(obj, d, o, c)) && !Excluded(obj, n, c);
         case KindPlaneY:
-            return near(TestPlaneAs<KindPlaneY, kMirror>(obj, d, s, o, limit, c)) &&
-                   (obj.ViewRayFlag == 0 || PlaneTexelSolid<KindPlaneY>(obj, c)) &&
-                   !Excluded(obj, n, c);
         case KindDiscY:
             return near(TestPlaneAs<KindPlaneY, kMirror>(obj, d, s, o, limit, c)) &&
-                   DiscKeeps(obj, c) && !Excluded(obj, n, c);
+                   PlaneKeeps<KindPlaneY>(obj, n, c);
         case KindPlaneX:
-            return near(TestPlaneAs<KindPlaneX, kMirror>(obj, d, s, o, limit, c)) &&
-                   (obj.ViewRayFlag == 0 || PlaneTexelSolid<KindPlaneX>(obj, c));
         case KindDiscX:
             return near(TestPlaneAs<KindPlaneX, kMirror>(obj, d, s, o, limit, c)) &&
-                   DiscKeeps(obj, c);
+                   PlaneKeeps<KindPlaneX>(obj, n, c);
         case KindPlaneZ:
-            return near(TestPlaneAs<KindPlaneZ, kMirror>(obj, d, s, o, limit, c)) &&
-                   (obj.ViewRayFlag == 0 || PlaneTexelSolid<KindPlaneZ>(obj, c));
         case KindDiscZ:
             return near(TestPlaneAs<KindPlaneZ, kMirror>(obj, d, s, o, limit, c)) &&
-                   DiscKeeps(obj, c);
+                   PlaneKeeps<KindPlaneZ>(obj, n, c);
         case KindTriangle:
             return near(TestPolygon<kMirror>(obj, d, o, c));
         case KindDiagonal:
@@ -753,8 +756,8 @@ const MirrListTable& MirrorTable(int32_t mirror, const int32_t* list, int32_t co
 // Sets the list positions of the lanes in `bits`.
 void MarkPassed(uint32_t bits, const int16_t* listPos, uint64_t* passed) {
     for (; bits != 0; bits &= bits - 1) {
-        const int32_t at = listPos[__builtin_ctz(bits)];
-        passed[at / 64] |= uint64_t{1} << (at % 64);
+        const uint32_t at = static_cast<uint16_t>(listPos[__builtin_ctz(bits)]);
+        passed[at >> 6] |= uint64_t{1} << (at & 63);
     }
 }
 
@@ -876,6 +879,176 @@ int32_t NearestMirrorInTable(const MirrListTable& t) {
     return nearest;
 }
 
+// --- Primary rays of pass 2 over a chunk list's table. ---
+
+// Shorter lists, the single common object of a block above all, are walked
+// as they are.
+constexpr int32_t kPrimTableMinCount = 8;
+
+void AddPrimaryPlaneColumn(PrimPlaneColumns& p, int32_t group, int32_t n, int32_t at) {
+    const ObjRecord& obj = Scene.ObjTable[n];
+    // RayBox ends of the plane's axis and of its in-plane axes A and B.
+    const int kAxis = group == 0 ? 2 : group == 1 ? 0 : 4;
+    const int kEndA = group == 1 ? 2 : 0;
+    const int kEndB = group == 2 ? 2 : 4;
+    const int32_t i = p.Count++;
+    p.ListPos[i] = static_cast<int16_t>(at);
+    p.Off[i] = obj.RayBox[kAxis];
+    p.LowA[i] = obj.RayBox[kEndA], p.HighA[i] = obj.RayBox[kEndA + 1];
+    p.LowB[i] = obj.RayBox[kEndB], p.HighB[i] = obj.RayBox[kEndB + 1];
+    const ScreenSpan& span = ViewPlane.ObjColumnSpan[n];
+    p.First[i] = span.First, p.Last[i] = span.Last;
+}
+
+// An empty column span holds no column.
+void PadPrimaryPlaneColumns(PrimPlaneColumns& p) {
+    while (p.Count % MirrPlaneLanes != 0) {
+        const int32_t i = p.Count++;
+        p.ListPos[i] = 0;
+        p.Off[i] = p.LowA[i] = p.HighA[i] = p.LowB[i] = p.HighB[i] = 0.0f;
+        p.First[i] = 1, p.Last[i] = 0;
+    }
+}
+
+void BuildPrimaryTable(PrimListTable& t, const int32_t* list, int32_t count) {
+    t.Count = count;
+    std::memcpy(t.List, list, sizeof(int32_t) * static_cast<size_t>(count));
+    for (PrimPlaneColumns& p : t.Planes) p.Count = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t n = list[i];
+        t.Group[i] = -2;
+        if (!ValidObject(n)) continue;
+        const int32_t kind = Scene.ObjTable[n].Kind;
+        const int32_t group = PlaneGroup(kind);
+        if (group >= 0) {
+            PrimPlaneColumns& p = t.Planes[group];
+            t.Group[i] = static_cast<int16_t>(group);
+            t.Column[i] = static_cast<int16_t>(p.Count);
+            AddPrimaryPlaneColumn(p, group, n, i);
+        } else if (MetByViewRays(kind) || kind == KindTriangle || kind == KindDiagonal ||
+                   (kind >= KindCylinderZ && kind <= KindCylinderX)) {
+            t.Group[i] = -1;
+        }
+    }
+    for (PrimPlaneColumns& p : t.Planes) PadPrimaryPlaneColumns(p);
+}
+
+// The table of the chunk list as it stands: lists are rebuilt in place for
+// every block row, so a table matches by its content, and only within the
+// pass 2 of the frame that built it.
+const PrimListTable& PrimaryTable(const int32_t* list, int32_t count) {
+    IntersectState& s = Intersect;
+    const auto matches = [&](const PrimListTable& t) {
+        return t.Valid && t.Generation == s.MirrTableGeneration &&
+               t.FrameCounter == FrameVars.Pass2FrameCounter && t.Count == count &&
+               std::memcmp(t.List, list, sizeof(int32_t) * static_cast<size_t>(count)) == 0;
+    };
+    if (matches(s.PrimTables[s.PrimTableLast])) return s.PrimTables[s.PrimTableLast];
+    for (int32_t k = 0; k < PrimListTableCount; ++k) {
+        if (matches(s.PrimTables[k])) {
+            s.PrimTableLast = k;
+            return s.PrimTables[k];
+        }
+    }
+    const int32_t slot = (s.PrimTableLast + 1) % PrimListTableCount;
+    PrimListTable& t = s.PrimTables[slot];
+    BuildPrimaryTable(t, list, count);
+    t.Valid = 1;
+    t.Generation = s.MirrTableGeneration;
+    t.FrameCounter = FrameVars.Pass2FrameCounter;
+    s.PrimTableLast = slot;
+    return t;
+}
+
+// The primary plane test up to the distance, four planes at a time; keeps
+// the distance and in-plane offsets of every lane for the ordered walk.
+template <int32_t kBase>
+void PassPrimaryPlanes(const PrimPlaneColumns& p, int32_t column, PrimPlaneHits& hits) {
+    constexpr int kAxis = kBase == KindPlaneY ? 1 : kBase == KindPlaneX ? 0 : 2;
+    constexpr int kSlopeA = kBase == KindPlaneY ? 3 : kBase == KindPlaneX ? 0 : 5;
+    constexpr int kSlopeB = kBase == KindPlaneY ? 2 : kBase == KindPlaneX ? 1 : 4;
+    const float dAxis = RayVars.RayDir[kAxis];
+    const Float4 dAxis4 = Splat(dAxis);
+    const Int4 ahead = Int4{} + (dAxis > 0.0f ? -1 : 0), back = Int4{} + (dAxis < 0.0f ? -1 : 0);
+    const Float4 sA = Splat(RayVars.RaySlopes[kSlopeA]), sB = Splat(RayVars.RaySlopes[kSlopeB]);
+    const Int4 column4 = Int4{} + column;
+    const Float4 zero{};
+    for (int32_t i = 0; i < p.Count; i += MirrPlaneLanes) {
+        const Float4 off = Lanes<Float4>(p.Off + i);
+        Int4 pass = (column4 >= Lanes<Int4>(p.First + i)) & (column4 <= Lanes<Int4>(p.Last + i));
+        if constexpr (kBase == KindPlaneY) {
+            pass &= off * dAxis4 < zero;
+        } else {
+            pass &= ((off >= zero) & ahead) | ((off <= zero) & back);
+        }
+        const Float4 a = off * sA;
+        pass &= (a >= Lanes<Float4>(p.LowA + i)) & (a <= Lanes<Float4>(p.HighA + i));
+        const Float4 b = off * sB;
+        pass &= (b >= Lanes<Float4>(p.LowB + i)) & (b <= Lanes<Float4>(p.HighB + i));
+        const Float4 d2 = off * off + a * a + b * b;
+        std::memcpy(hits.Pass + i, &pass, sizeof pass);
+        std::memcpy(hits.D2 + i, &d2, sizeof d2);
+        std::memcpy(hits.A + i, &a, sizeof a);
+        std::memcpy(hits.B + i, &b, sizeof b);
+    }
+}
+
+// The rest of the primary plane test for a plane that passed its columns:
+// the distance, the hit point, the kind's extra tests.
+template <int32_t kBase>
+bool PrimaryPlaneHit(int32_t n, float d2, float a, float b, const Origin& o, float limit,
+                     Candidate& c) {
+    if (!(d2 < limit)) return false;
+    const ObjRecord& obj = Scene.ObjTable[n];
+    c.d2 = d2;
+    if constexpr (kBase == KindPlaneY) {
+        c.x = o.x + a, c.y = obj.PosY, c.z = o.z + b;
+    } else if constexpr (kBase == KindPlaneX) {
+        c.x = obj.PosX, c.y = o.y + a, c.z = o.z + b;
+    } else {
+        c.x = o.x + a, c.y = o.y + b, c.z = obj.PosZ;
+    }
+    return PlaneKeeps<kBase>(obj, n, c);
+}
+
+int32_t NearestPrimaryInTable(const PrimListTable& t, int32_t column, int32_t none,
+                              int32_t* index) {
+    const Origin o = CameraOrigin();
+    PrimPlaneHits* hits = Intersect.PrimHits;
+    PassPrimaryPlanes<KindPlaneY>(t.Planes[0], column, hits[0]);
+    PassPrimaryPlanes<KindPlaneX>(t.Planes[1], column, hits[1]);
+    PassPrimaryPlanes<KindPlaneZ>(t.Planes[2], column, hits[2]);
+    int32_t nearest = none;
+    Candidate c{};
+    for (int32_t i = 0; i < t.Count; ++i) {
+        const int32_t group = t.Group[i];
+        if (group == -2) continue;
+        const int32_t n = t.List[i];
+        const float limit = Intersect.NearestDist2;
+        bool hit;
+        if (group >= 0) {
+            const PrimPlaneHits& h = hits[group];
+            const int32_t k = t.Column[i];
+            if (h.Pass[k] == 0) continue;
+            if (group == 0) {
+                hit = PrimaryPlaneHit<KindPlaneY>(n, h.D2[k], h.A[k], h.B[k], o, limit, c);
+            } else if (group == 1) {
+                hit = PrimaryPlaneHit<KindPlaneX>(n, h.D2[k], h.A[k], h.B[k], o, limit, c);
+            } else {
+                hit = PrimaryPlaneHit<KindPlaneZ>(n, h.D2[k], h.A[k], h.B[k], o, limit, c);
+            }
+        } else {
+            hit = ColumnInSpan(n, column) && TestCandidate<false>(n, o, limit, c);
+        }
+        if (!hit) continue;
+        StoreHit(n, c);
+        Intersect.NearestDist2 = c.d2;
+        nearest = n;
+        if (index) *index = i;
+    }
+    return nearest;
+}
+
 void Normalise(float* d) {
     const float length2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
     if (!(length2 > 0.0f)) return;
@@ -918,7 +1091,12 @@ void RayIntersectPrimaryPass2(int32_t column) {
     CalcRaySlopes();
     const int32_t* list = RenderPass.CurChunkList;
     const int32_t count = list && RenderPass.CurChunkCount ? *RenderPass.CurChunkCount : 0;
-    RayVars.HitObj = NearestPrimary(list, count, column, SampleNone, nullptr);
+    if (count >= kPrimTableMinCount && count <= MaxObjects) {
+        const PrimListTable& t = PrimaryTable(list, count);
+        RayVars.HitObj = NearestPrimaryInTable(t, column, SampleNone, nullptr);
+    } else {
+        RayVars.HitObj = NearestPrimary(list, count, column, SampleNone, nullptr);
+    }
 }
 
 void RayIntersectMirror() {

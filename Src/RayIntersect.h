@@ -92,6 +92,46 @@ struct MirrListTable {
     MirrCylinderColumns Cylinders[3];  // cylinders along z, y, x
 };
 
+// Pass 2 traces many primary rays in the few columns of a block against the
+// chunk list of their block row: axis planes in the main. Their tests up to
+// the distance (column span, reaching the plane, within the box) read the
+// prepared camera terms, kept here in columns by plane axis.
+struct PrimPlaneColumns {
+    int32_t Count;  // a multiple of MirrPlaneLanes; the padding never passes
+    alignas(16) float Off[MirrPlaneCapacity];  // the camera's offset across the plane
+    alignas(16) float LowA[MirrPlaneCapacity];
+    alignas(16) float HighA[MirrPlaneCapacity];
+    alignas(16) float LowB[MirrPlaneCapacity];
+    alignas(16) float HighB[MirrPlaneCapacity];
+    alignas(16) int32_t First[MirrPlaneCapacity];  // column span
+    alignas(16) int32_t Last[MirrPlaneCapacity];
+    int16_t ListPos[MirrPlaneCapacity];
+};
+
+// A chunk list as it was when its table was built, in pass 2 of one frame.
+struct PrimListTable {
+    int32_t Valid;
+    uint32_t Generation;   // MirrTableGeneration: the pass 1 of the frame
+    int32_t FrameCounter;  // FrameVars.Pass2FrameCounter
+    int32_t Count;
+    int32_t List[MaxObjects];
+    // Per list position: the plane group and column; -1 the other kinds a
+    // view ray can meet, -2 the rest.
+    int16_t Group[MaxObjects];
+    int16_t Column[MaxObjects];
+    PrimPlaneColumns Planes[3];  // planes across y, x, z
+};
+constexpr int32_t PrimListTableCount = 4;
+
+// What a ray's column pass found for the planes of a table, per group and
+// column: the distance and the in-plane offsets of the hit.
+struct PrimPlaneHits {
+    alignas(16) int32_t Pass[MirrPlaneCapacity];  // -1 passed, else 0
+    alignas(16) float D2[MirrPlaneCapacity];
+    alignas(16) float A[MirrPlaneCapacity];
+    alignas(16) float B[MirrPlaneCapacity];
+};
+
 struct IntersectState {
     // Start of the reflected ray: the hit point on the mirror.
     float MirrRayOrigin[3];
@@ -113,6 +153,9 @@ struct IntersectState {
     uint32_t MirrTableGeneration;
     int32_t MirrTablesOpen;
     int32_t MirrTableNext;
+    PrimListTable PrimTables[PrimListTableCount];
+    int32_t PrimTableLast;
+    PrimPlaneHits PrimHits[3];
 };
 
 extern IntersectState Intersect;

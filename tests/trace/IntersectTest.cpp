@@ -759,6 +759,76 @@ TEST_F(TraceTest, PassOneMirrorTableFindsWhatTheFullWalkFinds) {
     CloseMirrorTables();
 }
 
+// Pass 2 tests the axis planes of a long chunk list four at a time from a
+// table of the list, pass 1 one by one: both must pick the same object at
+// the same distance and leave the same hit point, with holes in cut-out
+// planes, discs, column spans, equal distances and the other kinds mixed in.
+// A table lives for one pass 2 only.
+TEST_F(TraceTest, PassTwoPlaneTableFindsWhatPassOneFinds) {
+    tracefix::TestTexture texture = Solid(0x1234);
+    for (int32_t k = 0; k < texture.side; k += 2) {
+        for (int32_t j = 0; j < texture.side; ++j) {
+            texture.texels[static_cast<size_t>(j * texture.side + k)] = 0;
+        }
+    }
+    UseTexture(3, texture);
+    std::vector<int32_t> list;
+    for (int i = 0; i < 4; ++i) {
+        const float f = static_cast<float>(i);
+        list.push_back(Plane(KindPlaneZ, {-6 - f, 6, -5, 5 + f, 8 + 3 * f, 8 + 3 * f}, {0, 0, -1}));
+        list.push_back(Plane(KindPlaneX, {4 + f, 4 + f, -6, 6, 2, 30}, {-1, 0, 0}));
+        list.push_back(Plane(KindPlaneY, {-8, 8, 3 + f, 3 + f, 1, 25 + f}, {0, 1, 0}));
+        ObjRecord& o = Scene.ObjTable[list[list.size() - 3]];
+        o.ViewRayFlag = i % 2, o.Tex = 3;
+        o.TexScaleFixedX = o.TexScaleFixedY = 65536.0f;
+    }
+    list.push_back(Plane(KindPlaneZ, {-6, 6, -5, 5, 8, 8}, {0, 0, -1}));  // as far as the first
+    list.push_back(Disc(1.0f));
+    list.push_back(Sphere({1, 0, 12}, 1.5f));
+    list.push_back(Triangle({-5, -5, 14}, {6, -4, 12}, {0, 6, 16}));
+    list.push_back(Cylinder(KindCylinderY, {-2, 0, 13}, 1, {-3, -1, -4, 4, 12, 14}));
+    Prepare();
+    for (size_t k = 0; k < list.size(); k += 3) ViewPlane.ObjColumnSpan[list[k]] = {4, 12};
+
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> spread(-0.9f, 0.9f);
+    std::uniform_int_distribution<int32_t> columns(0, 16);
+    int32_t hits = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const Vec d{spread(random), spread(random), 1.0f};
+        const int32_t column = columns(random);
+        Candidates(list);
+        const int32_t first = Primary(d, column);
+        const float firstD2 = Intersect.NearestDist2;
+        const Vec firstHit = first >= 0 ? HitOf(first) : Vec{};
+        Aim(d);
+        std::copy(RayVars.RayDir, RayVars.RayDir + 3, RayVars.RayVector);
+        RayVars.RayInvLength = 1.0f;
+        RayIntersectPrimaryPass2(column);
+        ASSERT_EQ(RayVars.HitObj, first < 0 ? SampleNone : first) << i;
+        ASSERT_EQ(Intersect.NearestDist2, firstD2) << i;
+        if (first < 0) continue;
+        ++hits;
+        const Vec hit = HitOf(first);
+        EXPECT_EQ(hit.x, firstHit.x);
+        EXPECT_EQ(hit.y, firstHit.y);
+        EXPECT_EQ(hit.z, firstHit.z);
+    }
+    EXPECT_GT(hits, 500);
+
+    // The nearest wall moved aside is no longer met in the next pass 2.
+    const int32_t wall = list[0];
+    Aim({0, 0, 1});
+    std::copy(RayVars.RayDir, RayVars.RayDir + 3, RayVars.RayVector);
+    RayIntersectPrimaryPass2(8);
+    const int32_t before = RayVars.HitObj;
+    Scene.ObjTable[wall].RayBox[0] = 40.0f, Scene.ObjTable[wall].RayBox[1] = 50.0f;
+    ++FrameVars.Pass2FrameCounter;
+    RayIntersectPrimaryPass2(8);
+    EXPECT_EQ(before, wall);
+    EXPECT_NE(RayVars.HitObj, wall);
+}
+
 // The primary routines read the terms the preselection prepared from the
 // camera; the reflected-ray routines derive them from their origin. From the
 // camera both must find the same hits.
