@@ -885,14 +885,13 @@ int32_t NearestMirrorInTable(const MirrListTable& t) {
 // as they are.
 constexpr int32_t kPrimTableMinCount = 8;
 
-void AddPrimaryPlaneColumn(PrimPlaneColumns& p, int32_t group, int32_t n, int32_t at) {
+void AddPrimaryPlaneColumn(PrimPlaneColumns& p, int32_t group, int32_t n) {
     const ObjRecord& obj = Scene.ObjTable[n];
     // RayBox ends of the plane's axis and of its in-plane axes A and B.
     const int kAxis = group == 0 ? 2 : group == 1 ? 0 : 4;
     const int kEndA = group == 1 ? 2 : 0;
     const int kEndB = group == 2 ? 2 : 4;
     const int32_t i = p.Count++;
-    p.ListPos[i] = static_cast<int16_t>(at);
     p.Off[i] = obj.RayBox[kAxis];
     p.LowA[i] = obj.RayBox[kEndA], p.HighA[i] = obj.RayBox[kEndA + 1];
     p.LowB[i] = obj.RayBox[kEndB], p.HighB[i] = obj.RayBox[kEndB + 1];
@@ -904,7 +903,6 @@ void AddPrimaryPlaneColumn(PrimPlaneColumns& p, int32_t group, int32_t n, int32_
 void PadPrimaryPlaneColumns(PrimPlaneColumns& p) {
     while (p.Count % MirrPlaneLanes != 0) {
         const int32_t i = p.Count++;
-        p.ListPos[i] = 0;
         p.Off[i] = p.LowA[i] = p.HighA[i] = p.LowB[i] = p.HighB[i] = 0.0f;
         p.First[i] = 1, p.Last[i] = 0;
     }
@@ -916,18 +914,17 @@ void BuildPrimaryTable(PrimListTable& t, const int32_t* list, int32_t count) {
     for (PrimPlaneColumns& p : t.Planes) p.Count = 0;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t n = list[i];
-        t.Group[i] = -2;
+        t.Slot[i] = -2;
         if (!ValidObject(n)) continue;
         const int32_t kind = Scene.ObjTable[n].Kind;
         const int32_t group = PlaneGroup(kind);
         if (group >= 0) {
             PrimPlaneColumns& p = t.Planes[group];
-            t.Group[i] = static_cast<int16_t>(group);
-            t.Column[i] = static_cast<int16_t>(p.Count);
-            AddPrimaryPlaneColumn(p, group, n, i);
+            t.Slot[i] = static_cast<int16_t>(group * MirrPlaneCapacity + p.Count);
+            AddPrimaryPlaneColumn(p, group, n);
         } else if (MetByViewRays(kind) || kind == KindTriangle || kind == KindDiagonal ||
                    (kind >= KindCylinderZ && kind <= KindCylinderX)) {
-            t.Group[i] = -1;
+            t.Slot[i] = -1;
         }
     }
     for (PrimPlaneColumns& p : t.Planes) PadPrimaryPlaneColumns(p);
@@ -963,7 +960,8 @@ const PrimListTable& PrimaryTable(const int32_t* list, int32_t count) {
 // The primary plane test up to the distance, four planes at a time; keeps
 // the distance and in-plane offsets of every lane for the ordered walk.
 template <int32_t kBase>
-void PassPrimaryPlanes(const PrimPlaneColumns& p, int32_t column, PrimPlaneHits& hits) {
+void PassPrimaryPlanes(const PrimPlaneColumns& p, int32_t column, float* d2Out, float* aOut,
+                       float* bOut) {
     constexpr int kAxis = kBase == KindPlaneY ? 1 : kBase == KindPlaneX ? 0 : 2;
     constexpr int kSlopeA = kBase == KindPlaneY ? 3 : kBase == KindPlaneX ? 0 : 5;
     constexpr int kSlopeB = kBase == KindPlaneY ? 2 : kBase == KindPlaneX ? 1 : 4;
@@ -973,6 +971,7 @@ void PassPrimaryPlanes(const PrimPlaneColumns& p, int32_t column, PrimPlaneHits&
     const Float4 sA = Splat(RayVars.RaySlopes[kSlopeA]), sB = Splat(RayVars.RaySlopes[kSlopeB]);
     const Int4 column4 = Int4{} + column;
     const Float4 zero{};
+    const Int4 missed = reinterpret_cast<Int4>(Splat(std::nanf("")));
     for (int32_t i = 0; i < p.Count; i += MirrPlaneLanes) {
         const Float4 off = Lanes<Float4>(p.Off + i);
         Int4 pass = (column4 >= Lanes<Int4>(p.First + i)) & (column4 <= Lanes<Int4>(p.Last + i));
@@ -985,20 +984,18 @@ void PassPrimaryPlanes(const PrimPlaneColumns& p, int32_t column, PrimPlaneHits&
         pass &= (a >= Lanes<Float4>(p.LowA + i)) & (a <= Lanes<Float4>(p.HighA + i));
         const Float4 b = off * sB;
         pass &= (b >= Lanes<Float4>(p.LowB + i)) & (b <= Lanes<Float4>(p.HighB + i));
-        const Float4 d2 = off * off + a * a + b * b;
-        std::memcpy(hits.Pass + i, &pass, sizeof pass);
-        std::memcpy(hits.D2 + i, &d2, sizeof d2);
-        std::memcpy(hits.A + i, &a, sizeof a);
-        std::memcpy(hits.B + i, &b, sizeof b);
+        const Int4 d2 = reinterpret_cast<Int4>(off * off + a * a + b * b);
+        const Int4 kept = (d2 & pass) | (missed & ~pass);
+        std::memcpy(d2Out + i, &kept, sizeof kept);
+        std::memcpy(aOut + i, &a, sizeof a);
+        std::memcpy(bOut + i, &b, sizeof b);
     }
 }
 
-// The rest of the primary plane test for a plane that passed its columns:
-// the distance, the hit point, the kind's extra tests.
+// The rest of the primary plane test for a plane nearer than the limit: the
+// hit point and the kind's extra tests.
 template <int32_t kBase>
-bool PrimaryPlaneHit(int32_t n, float d2, float a, float b, const Origin& o, float limit,
-                     Candidate& c) {
-    if (!(d2 < limit)) return false;
+bool PrimaryPlaneHit(int32_t n, float d2, float a, float b, const Origin& o, Candidate& c) {
     const ObjRecord& obj = Scene.ObjTable[n];
     c.d2 = d2;
     if constexpr (kBase == KindPlaneY) {
@@ -1014,28 +1011,29 @@ bool PrimaryPlaneHit(int32_t n, float d2, float a, float b, const Origin& o, flo
 int32_t NearestPrimaryInTable(const PrimListTable& t, int32_t column, int32_t none,
                               int32_t* index) {
     const Origin o = CameraOrigin();
-    PrimPlaneHits* hits = Intersect.PrimHits;
-    PassPrimaryPlanes<KindPlaneY>(t.Planes[0], column, hits[0]);
-    PassPrimaryPlanes<KindPlaneX>(t.Planes[1], column, hits[1]);
-    PassPrimaryPlanes<KindPlaneZ>(t.Planes[2], column, hits[2]);
+    PrimPlaneHits& h = Intersect.PrimHits;
+    constexpr int32_t kCap = MirrPlaneCapacity;
+    PassPrimaryPlanes<KindPlaneY>(t.Planes[0], column, h.D2, h.A, h.B);
+    PassPrimaryPlanes<KindPlaneX>(t.Planes[1], column, h.D2 + kCap, h.A + kCap, h.B + kCap);
+    PassPrimaryPlanes<KindPlaneZ>(t.Planes[2], column, h.D2 + 2 * kCap, h.A + 2 * kCap,
+                                  h.B + 2 * kCap);
     int32_t nearest = none;
     Candidate c{};
     for (int32_t i = 0; i < t.Count; ++i) {
-        const int32_t group = t.Group[i];
-        if (group == -2) continue;
+        const int32_t slot = t.Slot[i];
+        if (slot == -2) continue;
         const int32_t n = t.List[i];
         const float limit = Intersect.NearestDist2;
         bool hit;
-        if (group >= 0) {
-            const PrimPlaneHits& h = hits[group];
-            const int32_t k = t.Column[i];
-            if (h.Pass[k] == 0) continue;
-            if (group == 0) {
-                hit = PrimaryPlaneHit<KindPlaneY>(n, h.D2[k], h.A[k], h.B[k], o, limit, c);
-            } else if (group == 1) {
-                hit = PrimaryPlaneHit<KindPlaneX>(n, h.D2[k], h.A[k], h.B[k], o, limit, c);
+        if (slot >= 0) {
+            const float d2 = h.D2[slot];
+            if (!(d2 < limit)) continue;
+            if (slot < kCap) {
+                hit = PrimaryPlaneHit<KindPlaneY>(n, d2, h.A[slot], h.B[slot], o, c);
+            } else if (slot < 2 * kCap) {
+                hit = PrimaryPlaneHit<KindPlaneX>(n, d2, h.A[slot], h.B[slot], o, c);
             } else {
-                hit = PrimaryPlaneHit<KindPlaneZ>(n, h.D2[k], h.A[k], h.B[k], o, limit, c);
+                hit = PrimaryPlaneHit<KindPlaneZ>(n, d2, h.A[slot], h.B[slot], o, c);
             }
         } else {
             hit = ColumnInSpan(n, column) && TestCandidate<false>(n, o, limit, c);

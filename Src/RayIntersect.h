@@ -105,7 +105,6 @@ struct PrimPlaneColumns {
     alignas(16) float HighB[MirrPlaneCapacity];
     alignas(16) int32_t First[MirrPlaneCapacity];  // column span
     alignas(16) int32_t Last[MirrPlaneCapacity];
-    int16_t ListPos[MirrPlaneCapacity];
 };
 
 // A chunk list as it was when its table was built, in pass 2 of one frame.
@@ -115,21 +114,21 @@ struct PrimListTable {
     int32_t FrameCounter;  // FrameVars.Pass2FrameCounter
     int32_t Count;
     int32_t List[MaxObjects];
-    // Per list position: the plane group and column; -1 the other kinds a
-    // view ray can meet, -2 the rest.
-    int16_t Group[MaxObjects];
-    int16_t Column[MaxObjects];
+    // Per list position: the plane's place in PrimPlaneHits (its group's
+    // first column plus its column); -1 the other kinds a view ray can
+    // meet, -2 the rest.
+    int16_t Slot[MaxObjects];
     PrimPlaneColumns Planes[3];  // planes across y, x, z
 };
 constexpr int32_t PrimListTableCount = 4;
 
 // What a ray's column pass found for the planes of a table, per group and
-// column: the distance and the in-plane offsets of the hit.
+// column: the distance (NaN for a plane the ray misses, which is never
+// nearer than a limit) and the in-plane offsets of the hit.
 struct PrimPlaneHits {
-    alignas(16) int32_t Pass[MirrPlaneCapacity];  // -1 passed, else 0
-    alignas(16) float D2[MirrPlaneCapacity];
-    alignas(16) float A[MirrPlaneCapacity];
-    alignas(16) float B[MirrPlaneCapacity];
+    alignas(16) float D2[3 * MirrPlaneCapacity];
+    alignas(16) float A[3 * MirrPlaneCapacity];
+    alignas(16) float B[3 * MirrPlaneCapacity];
 };
 
 struct IntersectState {
@@ -155,7 +154,7 @@ struct IntersectState {
     int32_t MirrTableNext;
     PrimListTable PrimTables[PrimListTableCount];
     int32_t PrimTableLast;
-    PrimPlaneHits PrimHits[3];
+    PrimPlaneHits PrimHits;
 };
 
 extern IntersectState Intersect;
