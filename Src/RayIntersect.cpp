@@ -628,7 +628,6 @@ bool MetByViewRays(int32_t kind) {
     switch (kind) {
         case KindSphere:
         case KindEllipsoid:
-        case KindQuad:
             return true;
         default:
             return PlaneGroup(kind) >= 0;
@@ -705,6 +704,31 @@ void PadCylinderColumns(MirrCylinderColumns& p) {
     }
 }
 
+void AddQuadColumn(MirrQuadColumns& p, const ObjRecord& obj, int32_t at) {
+    const int32_t i = p.Count++;
+    p.ListPos[i] = static_cast<int16_t>(at);
+    p.NormX[i] = obj.PolyNormX, p.NormY[i] = obj.PolyNormY, p.NormZ[i] = obj.PolyNormZ;
+    p.PosX[i] = obj.PosX, p.PosY[i] = obj.PosY, p.PosZ[i] = obj.PosZ;
+    p.CornerX[i] = obj.CornerX[0], p.CornerY[i] = obj.CornerY[0], p.CornerZ[i] = obj.CornerZ[0];
+    for (int k = 0; k < 9; ++k) p.Edge[k][i] = obj.PolyEdge[k];
+    const float code = obj.PolyEdge[5];
+    p.Placed[i] = code != 0.0f ? -1 : 0;
+    p.ProjectsX[i] = code == 1.0f || code == 2.0f ? -1 : 0;
+    p.ProjectsXY[i] = code == 1.0f ? -1 : 0;
+}
+
+// A quad never placed is met by no ray.
+void PadQuadColumns(MirrQuadColumns& p) {
+    while (p.Count % MirrPlaneLanes != 0) {
+        const int32_t i = p.Count++;
+        p.ListPos[i] = 0;
+        p.NormX[i] = p.NormY[i] = p.NormZ[i] = p.PosX[i] = p.PosY[i] = p.PosZ[i] = 0.0f;
+        p.CornerX[i] = p.CornerY[i] = p.CornerZ[i] = 0.0f;
+        for (auto& e : p.Edge) e[i] = 0.0f;
+        p.Placed[i] = p.ProjectsX[i] = p.ProjectsXY[i] = 0;
+    }
+}
+
 void BuildMirrorTable(MirrListTable& t, const int32_t* list, int32_t count) {
     t.List = list;
     t.Count = count;
@@ -712,6 +736,7 @@ void BuildMirrorTable(MirrListTable& t, const int32_t* list, int32_t count) {
     for (MirrPlaneColumns& p : t.Planes) p.Count = 0;
     t.Polygons.Count = 0;
     for (MirrCylinderColumns& p : t.Cylinders) p.Count = 0;
+    t.Quads.Count = 0;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t n = list[i];
         if (!ValidObject(n)) continue;
@@ -723,6 +748,8 @@ void BuildMirrorTable(MirrListTable& t, const int32_t* list, int32_t count) {
             AddPolygonColumn(t.Polygons, obj, i);
         } else if (obj.Kind >= KindCylinderZ && obj.Kind <= KindCylinderX) {
             AddCylinderColumn(t.Cylinders[obj.Kind - KindCylinderZ], obj, i);
+        } else if (obj.Kind == KindQuad) {
+            AddQuadColumn(t.Quads, obj, i);
         } else if (MetByViewRays(obj.Kind)) {
             t.Others[i / 64] |= uint64_t{1} << (i % 64);
         }
@@ -730,6 +757,7 @@ void BuildMirrorTable(MirrListTable& t, const int32_t* list, int32_t count) {
     for (MirrPlaneColumns& p : t.Planes) PadPlaneColumns(p);
     PadPolygonColumns(t.Polygons);
     for (MirrCylinderColumns& p : t.Cylinders) PadCylinderColumns(p);
+    PadQuadColumns(t.Quads);
 }
 
 // The table of `mirror`'s list: kept while the tables are open, built afresh
@@ -853,6 +881,46 @@ void MarkCylindersPassed(const MirrCylinderColumns& p, const Origin& o, uint64_t
     }
 }
 
+Int4 InsideTriangle(Float4 u, Float4 v) {
+    return (u + v <= Splat(1.001f)) & (u >= Splat(-0.001f)) & (v >= Splat(-0.001f));
+}
+
+// The same for quads: the quad test up to its distance.
+void MarkQuadsPassed(const MirrQuadColumns& p, const Origin& o, uint64_t* passed) {
+    const float* d = RayVars.RayDir;
+    const Float4 d0 = Splat(d[0]), d1 = Splat(d[1]), d2 = Splat(d[2]);
+    const Float4 ox = Splat(o.x), oy = Splat(o.y), oz = Splat(o.z), fileOy = Splat(-o.y);
+    const Float4 zero{};
+    for (int32_t i = 0; i < p.Count; i += MirrPlaneLanes) {
+        const Float4 nx = Lanes<Float4>(p.NormX + i), ny = Lanes<Float4>(p.NormY + i),
+                     nz = Lanes<Float4>(p.NormZ + i);
+        const Float4 q = -(nx * d0 - ny * d1 + nz * d2);
+        Int4 pass = Lanes<Int4>(p.Placed + i) & (q != zero);
+        const Float4 dx = ox - Lanes<Float4>(p.PosX + i);
+        const Float4 dy = fileOy - Lanes<Float4>(p.PosY + i);
+        const Float4 dz = oz - Lanes<Float4>(p.PosZ + i);
+        const Float4 t = -(dx * nx - dy * ny + dz * nz) / q;
+        pass &= t > zero;
+        if (LaneBits(pass) == 0) continue;
+        const Float4 fx = ox - t * d0 - Lanes<Float4>(p.CornerX + i);
+        const Float4 fy = -(oy + t * d1) - Lanes<Float4>(p.CornerY + i);
+        const Float4 fz = oz - t * d2 - Lanes<Float4>(p.CornerZ + i);
+        const Int4 alongX = Lanes<Int4>(p.ProjectsX + i), alongXY = Lanes<Int4>(p.ProjectsXY + i);
+        const Float4 fp = reinterpret_cast<Float4>((reinterpret_cast<Int4>(fx) & alongX) |
+                                                   (reinterpret_cast<Int4>(fy) & ~alongX));
+        const Float4 fq = reinterpret_cast<Float4>((reinterpret_cast<Int4>(fy) & alongXY) |
+                                                   (reinterpret_cast<Int4>(fz) & ~alongXY));
+        Float4 e[9];
+        for (int k = 0; k < 9; ++k) e[k] = Lanes<Float4>(p.Edge[k] + i);
+        const Int4 first =
+            InsideTriangle((e[0] * fq - e[1] * fp) * e[4], (e[2] * fp - e[3] * fq) * e[4]);
+        const Int4 second = (e[8] != zero) & InsideTriangle((e[6] * fq - e[7] * fp) * e[8],
+                                                            (e[1] * fp - e[0] * fq) * e[8]);
+        pass &= first | second;
+        MarkPassed(LaneBits(pass), p.ListPos + i, passed);
+    }
+}
+
 int32_t NearestMirrorInTable(const MirrListTable& t) {
     const Origin o = MirrorOrigin();
     uint64_t passed[MirrListWords];
@@ -864,6 +932,7 @@ int32_t NearestMirrorInTable(const MirrListTable& t) {
     MarkCylindersPassed<KindCylinderZ>(t.Cylinders[0], o, passed);
     MarkCylindersPassed<KindCylinderY>(t.Cylinders[1], o, passed);
     MarkCylindersPassed<KindCylinderX>(t.Cylinders[2], o, passed);
+    MarkQuadsPassed(t.Quads, o, passed);
     int32_t nearest = SampleMissed;
     Candidate c{};
     const int32_t words = (t.Count + 63) / 64;
@@ -923,7 +992,7 @@ void BuildPrimaryTable(PrimListTable& t, const int32_t* list, int32_t count) {
             t.Slot[i] = static_cast<int16_t>(group * MirrPlaneCapacity + p.Count);
             AddPrimaryPlaneColumn(p, group, n);
         } else if (MetByViewRays(kind) || kind == KindTriangle || kind == KindDiagonal ||
-                   (kind >= KindCylinderZ && kind <= KindCylinderX)) {
+                   kind == KindQuad || (kind >= KindCylinderZ && kind <= KindCylinderX)) {
             t.Slot[i] = -1;
         }
     }

@@ -79,17 +79,38 @@ struct MirrCylinderColumns {
     int16_t ListPos[MirrPlaneCapacity];
 };
 
+// Quads, for their whole test up to the distance: ahead of the origin and
+// inside either triangle.
+struct MirrQuadColumns {
+    int32_t Count;  // a multiple of MirrPlaneLanes; the padding never passes
+    alignas(16) float NormX[MirrPlaneCapacity];
+    alignas(16) float NormY[MirrPlaneCapacity];
+    alignas(16) float NormZ[MirrPlaneCapacity];
+    alignas(16) float PosX[MirrPlaneCapacity];
+    alignas(16) float PosY[MirrPlaneCapacity];
+    alignas(16) float PosZ[MirrPlaneCapacity];
+    alignas(16) float CornerX[MirrPlaneCapacity];  // corner 0
+    alignas(16) float CornerY[MirrPlaneCapacity];
+    alignas(16) float CornerZ[MirrPlaneCapacity];
+    alignas(16) float Edge[9][MirrPlaneCapacity];       // PolyEdge, entry by entry
+    alignas(16) int32_t Placed[MirrPlaneCapacity];      // -1 a projection code, else 0
+    alignas(16) int32_t ProjectsX[MirrPlaneCapacity];   // -1 codes 1 and 2: p along x
+    alignas(16) int32_t ProjectsXY[MirrPlaneCapacity];  // -1 code 1: q along y
+    int16_t ListPos[MirrPlaneCapacity];
+};
+
 struct MirrListTable {
     int32_t Mirror;  // -1 none
     uint32_t Generation;
     const int32_t* List;
     int32_t Count;
     // List positions tested one by one: every kind a view ray can meet but
-    // the axis planes, discs, triangles, diagonal pieces and cylinders.
+    // spheres and ellipsoids.
     uint64_t Others[MirrListWords];
     MirrPlaneColumns Planes[3];  // planes across y, x, z
     MirrPolygonColumns Polygons;
     MirrCylinderColumns Cylinders[3];  // cylinders along z, y, x
+    MirrQuadColumns Quads;
 };
 
 // Pass 2 traces many primary rays in the few columns of a block against the

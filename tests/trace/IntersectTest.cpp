@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <random>
+#include <set>
+#include <utility>
 
 #include "TraceFixture.h"
 
@@ -712,34 +714,48 @@ TEST_F(TraceTest, PassOneMirrorTableFindsWhatTheFullWalkFinds) {
     list.push_back(DiagonalPiece());
     list.push_back(Quad({-3, -3, -7}, {3, -3, -7}, {3, 3, -8}, {-3, 3, -8}));
     Prepare();
-    std::copy(list.begin(), list.end(), Preselect.MirrObjList[mirror]);
-    Preselect.MirrObjCount[mirror] = static_cast<int32_t>(list.size());
     FrameVars.ViewRange = 100.0f;
     RayVars.PrimaryHitDist = 4.0f;
     const float limit2 = (100.0f - 2.0f) * (100.0f - 2.0f);
 
+    // The whole list, and a few kinds the planes would mostly hide.
+    const size_t disc = 15, diagonal = 22, quad = 23;
+    const std::vector<int32_t> few = {list[disc], list[0], list[diagonal], list[quad], list[1]};
+    Scene.ObjTable[list[disc]].TwoSided = 1;
     std::mt19937 random(11);
     std::uniform_real_distribution<float> spread(-1.0f, 1.0f);
-    int32_t hits = 0;
-    for (int i = 0; i < 2000; ++i) {
-        const Vec origin{4 * spread(random), 4 * spread(random), 4 * spread(random)};
-        const Vec d{spread(random), spread(random), spread(random)};
-        const int32_t walked = Mirror(origin, d, list, limit2);
-        const float walkedD2 = Intersect.NearestDist2;
-        const Vec walkedHit = walked >= 0 ? HitOf(walked) : Vec{};
-        RayVars.HitObj = mirror;
-        Aim(d);
-        RayIntersectMirror();
-        ASSERT_EQ(RayVars.MirrHitObj, walked) << i;
-        ASSERT_EQ(Intersect.NearestDist2, walkedD2) << i;
-        if (walked < 0) continue;
-        ++hits;
-        const Vec hit = HitOf(walked);
-        EXPECT_EQ(hit.x, walkedHit.x);
-        EXPECT_EQ(hit.y, walkedHit.y);
-        EXPECT_EQ(hit.z, walkedHit.z);
+    std::set<int32_t> kindsMet;
+    for (const std::vector<int32_t>* candidates : {&std::as_const(list), &few}) {
+        std::copy(candidates->begin(), candidates->end(), Preselect.MirrObjList[mirror]);
+        Preselect.MirrObjCount[mirror] = static_cast<int32_t>(candidates->size());
+        int32_t hits = 0;
+        for (int i = 0; i < 2000; ++i) {
+            const float z = candidates == &few ? 3.0f : 0.0f;  // nearer the disc
+            const Vec origin{4 * spread(random), 4 * spread(random), z + 4 * spread(random)};
+            const Vec d{spread(random), spread(random), spread(random)};
+            const int32_t walked = Mirror(origin, d, *candidates, limit2);
+            const float walkedD2 = Intersect.NearestDist2;
+            const Vec walkedHit = walked >= 0 ? HitOf(walked) : Vec{};
+            RayVars.HitObj = mirror;
+            Aim(d);
+            RayIntersectMirror();
+            ASSERT_EQ(RayVars.MirrHitObj, walked) << i;
+            ASSERT_EQ(Intersect.NearestDist2, walkedD2) << i;
+            if (walked < 0) continue;
+            ++hits;
+            kindsMet.insert(Scene.ObjTable[walked].Kind);
+            const Vec hit = HitOf(walked);
+            EXPECT_EQ(hit.x, walkedHit.x);
+            EXPECT_EQ(hit.y, walkedHit.y);
+            EXPECT_EQ(hit.z, walkedHit.z);
+        }
+        EXPECT_GT(hits, 200);
     }
-    EXPECT_GT(hits, 200);
+    std::set<int32_t> kinds;
+    for (const int32_t n : list) kinds.insert(Scene.ObjTable[n].Kind);
+    EXPECT_EQ(kindsMet, kinds);
+    std::copy(list.begin(), list.end(), Preselect.MirrObjList[mirror]);
+    Preselect.MirrObjCount[mirror] = static_cast<int32_t>(list.size());
 
     // Towards the z plane at file z -9 (index 2) from in front of it.
     const int32_t wall = list[2];
