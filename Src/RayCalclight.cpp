@@ -77,7 +77,7 @@ float MapStrength(int32_t tex, int32_t u, int32_t v, float strength) {
     return static_cast<float>(texel & 0x7E0u) * kGreenStrength * strength;
 }
 
-Material MaterialAt(int32_t object, int32_t uWord) {
+[[gnu::always_inline]] inline Material MaterialAt(int32_t object, int32_t uWord) {
     const ObjRecord& o = Scene.ObjTable[object];
     const int32_t* rec = CurrentRecord();
     const int32_t u = rec[uWord], v = rec[uWord + 1];
@@ -96,7 +96,7 @@ int32_t CurveIndex(float value) {
 // Shading factor of the current light vector: the angle term against the
 // surface normal (x and z enter negated), the highlight term against the
 // mirror direction. 0 when the light does not reach the surface.
-float ShadeFactor(const Material& m) {
+[[gnu::always_inline]] inline float ShadeFactor(const Material& m) {
     if (!m.phm || !m.dim) return 0.0f;
     const HitLightState& h = HitLight;
     const float* n = Surface.SurfaceNormal;
@@ -128,7 +128,7 @@ bool AnyAboveZero(const ShadowFilter& f) {
 // when given. A light that projects its flare texture adds that texture's
 // colour; a filter scales it channel by channel too, so an occluder shadows
 // such a light like any other.
-void AddPointLight(int32_t light, const ShadowFilter* filter) {
+[[gnu::always_inline]] inline void AddPointLight(int32_t light, const ShadowFilter* filter) {
     HitLightState& h = HitLight;
     const LightRecord& l = Scene.LightTable[light];
     const ShadowFilter pass = filter ? *filter : ShadowFilter{};
@@ -237,7 +237,8 @@ Reuse ReflectedReuse(uint32_t bit) {
 
 // Light vector to light L and the strict reach test. Pass 1 on a direct hit
 // gives up after the x, then the z, then the y term.
-bool PointInReach(const ObjRecord& o, const LightRecord& l, bool earlyExit) {
+[[gnu::always_inline]] inline bool PointInReach(const ObjRecord& o, const LightRecord& l,
+                                                bool earlyExit) {
     const float x = l.PosX - o.HitX, y = l.PosY - o.HitY, z = l.PosZ - o.HitZ;
     if (earlyExit) {
         const float xx = x * x;
@@ -658,7 +659,7 @@ void RayCalcHitLightsPass1(int32_t column, int32_t /*line*/) {
         if (o.ReceiveShadow != 0 && count != 0) {
             int32_t* list = rp.LineShaList[half][l];
             RayShadowTestPass1(count, l, code, list, rp.ShaLineRow, column, filter);
-            if (code > 0) MoveToFront(code, list);
+            if (code > 0) MoveLineCasterToFront(code, l, list);
         }
         Attenuate(light, shade);
         if (code == ShadowCodeClear) {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "PolygonCoords.h"
 #include "RayCalclight.h"
@@ -55,7 +59,7 @@ struct OccluderPoint {
     return r;
 }
 
-ShadowRay LightRay(int32_t light) {
+[[gnu::always_inline]] inline ShadowRay LightRay(int32_t light) {
     const LightRecord& l = Scene.LightTable[light];
     return MakeRay(l.PosX, l.PosY, l.PosZ);
 }
@@ -92,12 +96,19 @@ OccluderPoint PointAlong(const ShadowRay& r, float s) {
     return q;
 }
 
-bool SphereOccludes(const ShadowRay& r, const ObjRecord& o, float rx, float ry, float rz,
-                    float& s) {
-    float cross = r.dx * ry - r.dy * rx;
-    float disc = o.Radius2 - cross * cross;
+// The first step of the spheres' test, shared with the scan of the line
+// copies so that both decide alike.
+[[gnu::always_inline]] inline float SphereFirstDisc(float dx, float dy, float rx, float ry,
+                                                    float radius2) {
+    const float cross = dx * ry - dy * rx;
+    return radius2 - cross * cross;
+}
+
+[[gnu::always_inline]] inline bool SphereOccludes(const ShadowRay& r, const ObjRecord& o, float rx,
+                                                  float ry, float rz, float& s) {
+    float disc = SphereFirstDisc(r.dx, r.dy, rx, ry, o.Radius2);
     if (disc < 0.0f) return false;
-    cross = r.dy * rz - r.dz * ry;
+    float cross = r.dy * rz - r.dz * ry;
     disc -= cross * cross;
     if (disc < 0.0f) return false;
     cross = r.dz * rx - r.dx * rz;
@@ -108,7 +119,8 @@ bool SphereOccludes(const ShadowRay& r, const ObjRecord& o, float rx, float ry, 
 }
 
 // A ray parallel to a plane never meets it.
-bool PlaneYOccludes(const ShadowRay& r, const ObjRecord& o, OccluderPoint& q) {
+[[gnu::always_inline]] inline bool PlaneYOccludes(const ShadowRay& r, const ObjRecord& o,
+                                                  OccluderPoint& q) {
     if (r.dy == 0.0f) return false;
     const float h = o.PosY - r.oy;
     if (!((h > 0.0f && r.dy < 0.0f) || (h < 0.0f && r.dy > 0.0f))) return false;
@@ -122,7 +134,8 @@ bool PlaneYOccludes(const ShadowRay& r, const ObjRecord& o, OccluderPoint& q) {
     return ex * ex + h * h + ez * ez < r.dist2;
 }
 
-bool PlaneXOccludes(const ShadowRay& r, const ObjRecord& o, OccluderPoint& q) {
+[[gnu::always_inline]] inline bool PlaneXOccludes(const ShadowRay& r, const ObjRecord& o,
+                                                  OccluderPoint& q) {
     if (r.dx == 0.0f) return false;
     const float h = r.ox - o.PosX;
     if ((h < 0.0f && r.dx > 0.0f) || (h > 0.0f && r.dx < 0.0f)) return false;
@@ -136,7 +149,8 @@ bool PlaneXOccludes(const ShadowRay& r, const ObjRecord& o, OccluderPoint& q) {
     return h * h + ey * ey + ez * ez < r.dist2;
 }
 
-bool PlaneZOccludes(const ShadowRay& r, const ObjRecord& o, OccluderPoint& q) {
+[[gnu::always_inline]] inline bool PlaneZOccludes(const ShadowRay& r, const ObjRecord& o,
+                                                  OccluderPoint& q) {
     if (r.dz == 0.0f) return false;
     const float h = r.oz - o.PosZ;
     if ((h < 0.0f && r.dz > 0.0f) || (h > 0.0f && r.dz < 0.0f)) return false;
@@ -162,8 +176,9 @@ bool PlaneZOccludes(const ShadowRay& r, const ObjRecord& o, OccluderPoint& q) {
 }
 
 // (a, b): the two axes across the cylinder; the terms hold Radius2 - R².
-bool CylinderOccludes(const ShadowRay& r, const ObjRecord& o, float da, float db, float ra,
-                      float rb, float sa, float sb, OccluderPoint& q) {
+[[gnu::always_inline]] inline bool CylinderOccludes(const ShadowRay& r, const ObjRecord& o,
+                                                    float da, float db, float ra, float rb,
+                                                    float sa, float sb, OccluderPoint& q) {
     const float disc = sb * da * da + 2.0f * da * db * ra * rb + sa * db * db;
     if (disc < 0.0f) return false;
     const float across = da * da + db * db;
@@ -182,8 +197,8 @@ bool CylinderOccludes(const ShadowRay& r, const ObjRecord& o, float da, float db
 
 // The terms hold the axis-weighted R and the weighted Radius2 remainders, so
 // the discriminant B² - AC comes out in its expanded form.
-bool EllipsoidOccludes(const ShadowRay& r, const ObjRecord& o, const LightObjRelTerms& t,
-                       float& s) {
+[[gnu::always_inline]] inline bool EllipsoidOccludes(const ShadowRay& r, const ObjRecord& o,
+                                                     const LightObjRelTerms& t, float& s) {
     const float a =
         o.AxisScaleX * r.dx * r.dx + o.AxisScaleY * r.dy * r.dy + o.AxisScaleZ * r.dz * r.dz;
     const float px = t.Rx * r.dx, py = t.Ry * r.dy, pz = t.Rz * r.dz;
@@ -233,7 +248,7 @@ template <bool kBoxed>
     return true;
 }
 
-bool InsideTriangle(const ObjRecord& o, OccluderPoint& q) {
+[[gnu::always_inline]] inline bool InsideTriangle(const ObjRecord& o, OccluderPoint& q) {
     float fp, fq;
     if (!ProjectedOffsets(o, q, fp, fq)) return false;
     const TriangleCoords c = FirstTriangleCoords(o.PolyEdge, fp, fq);
@@ -243,7 +258,7 @@ bool InsideTriangle(const ObjRecord& o, OccluderPoint& q) {
 }
 
 // A quad occludes as its triangle (0, 1, 2) or else its triangle (0, 2, 3).
-bool InsideQuad(const ObjRecord& o, OccluderPoint& q) {
+[[gnu::always_inline]] inline bool InsideQuad(const ObjRecord& o, OccluderPoint& q) {
     float fp, fq;
     if (!ProjectedOffsets(o, q, fp, fq)) return false;
     TriangleCoords c = FirstTriangleCoords(o.PolyEdge, fp, fq);
@@ -297,11 +312,32 @@ constexpr TestKind kNodeTestPass1{true, true};
 // The pass-2 node tests see through masks of the axis planes only.
 constexpr TestKind kNodeTestPass2{true, false};
 
+bool Dark(const ShadowFilter& f) {
+    return f.R == 0.0f && f.G == 0.0f && f.B == 0.0f;
+}
+
+// The walk's scan for the next candidate to test from position p on, or
+// count: a valid object that `accept` takes. It calls nothing, so that its
+// loop keeps the filter's terms in registers.
+template <typename Accept>
+auto ListScan(const int32_t* list, int32_t count, Accept accept) {
+    return [=](int32_t p) {
+        for (; p < count; ++p) {
+            const int32_t c = list[p];
+            if (static_cast<uint32_t>(c) < static_cast<uint32_t>(MaxObjects) && accept(c)) break;
+        }
+        return p;
+    };
+}
+
 // One instance per test kind: the walk runs per lit pixel, and the choices
-// of the kind must not be made per candidate.
-template <TestKind kind, typename Filter, typename Mark>
+// of the kind must not be made per candidate. `next` is the scan (see
+// ListScan); a scan may also pass over candidates whose test would fail,
+// which changes nothing, except for a filter dark from the start, where the
+// first test ends the walk.
+template <TestKind kind, typename Next, typename Mark>
 void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count, const int32_t* list,
-                int32_t& code, ShadowFilter& filter, Filter&& accept, Mark&& mark) {
+                int32_t& code, ShadowFilter& filter, Next&& next, Mark&& mark) {
     const LightObjRelTerms* rel = Preselect.LightObjRel[light];
     // Every test that accepts a candidate has set the point's fields its
     // occluder handling reads, so one point serves the whole walk.
@@ -309,10 +345,9 @@ void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count, const int32_
     // Only an occluder changes the filter, so the walk looks for a dark one
     // after each occluder; a caller's filter that is dark from the start
     // ends the walk after the first candidate tested.
-    const bool darkFromStart = filter.R == 0.0f && filter.G == 0.0f && filter.B == 0.0f;
-    for (int32_t p = 0; p < count; ++p) {
+    const bool darkFromStart = Dark(filter);
+    for (int32_t p = next(0); p < count; p = next(p + 1)) {
         const int32_t c = list[p];
-        if (static_cast<uint32_t>(c) >= static_cast<uint32_t>(MaxObjects) || !accept(c)) continue;
         const ObjRecord& o = Scene.ObjTable[c];
         // The node tests form the light-relative terms from the node, and only
         // those their kind needs; the point tests read light selection's.
@@ -419,9 +454,7 @@ void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count, const int32_
                 mark(c);
             }
         }
-        if ((hit || darkFromStart) && filter.R == 0.0f && filter.G == 0.0f && filter.B == 0.0f) {
-            return;
-        }
+        if ((hit || darkFromStart) && Dark(filter)) return;
     }
 }
 
@@ -454,6 +487,120 @@ bool ValidObject(int32_t object) {
 
 const auto kAll = [](int32_t) { return true; };
 const auto kNoMark = [](int32_t) {};
+
+// --- The copies of the line lists ------------------------------------------
+
+// The copy slot of a line list of pass 1, -1 for any other list.
+int32_t LineCopySlot(const int32_t* list, int32_t light) {
+    static_assert(LineCopySlots == ScreenHalfCount * MaxLights);
+    for (int32_t half = 0; half < ScreenHalfCount; ++half) {
+        if (list == RenderPass.LineShaList[half][light]) return light * ScreenHalfCount + half;
+    }
+    return -1;
+}
+
+void CopyCaster(LineCasterCopy& k, int32_t p, int32_t c, int32_t light) {
+    k.Objects[p] = c;
+    // Other kinds hold a NaN radius, which fails the comparison of the step.
+    k.Rx[p] = k.Ry[p] = 0.0f;
+    k.Radius2[p] = std::numeric_limits<float>::quiet_NaN();
+    if (static_cast<uint32_t>(c) >= static_cast<uint32_t>(MaxObjects)) {
+        // Outside every column: the scan passes it over, as the list walk does.
+        k.FirstColumn[p] = std::numeric_limits<int32_t>::max();
+        k.LastColumn[p] = std::numeric_limits<int32_t>::min();
+        return;
+    }
+    const ObjLineRange& columns = Preselect.LightObjLineRange[light][c];
+    k.FirstColumn[p] = columns.FirstColumn;
+    k.LastColumn[p] = columns.LastColumn;
+    const ObjRecord& o = Scene.ObjTable[c];
+    if (o.Kind != KindSphere) return;
+    const LightObjRelTerms& rel = Preselect.LightObjRel[light][c];
+    k.Rx[p] = rel.Rx, k.Ry[p] = rel.Ry, k.Radius2[p] = o.Radius2;
+    ++k.Spheres;
+}
+
+// The copy of `list` in its slot, made again when the list changed or the
+// passes took their tables again since.
+const LineCasterCopy& CurrentLineCopy(int32_t slot, const int32_t* list, int32_t count,
+                                      int32_t light) {
+    LineCasterCopy& k = NodeReach.LineCopies[slot];
+    if (k.Generation == NodeReach.Generation && k.Count == count &&
+        std::memcmp(k.Objects, list, static_cast<size_t>(count) * sizeof(int32_t)) == 0) {
+        return k;
+    }
+    k.Spheres = 0;
+    for (int32_t p = 0; p < count; ++p) CopyCaster(k, p, list[p], light);
+    for (int32_t p = count; p < (count + 3) / 4 * 4; ++p) CopyCaster(k, p, -1, light);
+    k.Count = count;
+    k.Generation = NodeReach.Generation;
+    return k;
+}
+
+// The scan of a copy pays where spheres fill at least half of it: over other
+// kinds it costs more than the list scan. Where they do not fill half of all
+// casters, pass 1 takes no copies.
+bool CopyPays(const LineCasterCopy& k) {
+    return 2 * k.Spheres >= k.Count;
+}
+
+int32_t SpheresFillHalf(const int32_t* casters, int32_t count) {
+    count = std::clamp(count, 0, MaxObjects);
+    int32_t spheres = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t c = casters[k];
+        if (ValidObject(c) && Scene.ObjTable[c].Kind == KindSphere) ++spheres;
+    }
+    return count > 0 && 2 * spheres >= count ? 1 : 0;
+}
+
+// The lanes of the block of four from `base` whose candidates lie in their
+// columns and are not spheres that fail their first test step.
+uint32_t BlockKeeps(const LineCasterCopy& k, int32_t base, int32_t column, const ShadowRay& r) {
+#if defined(__SSE2__)
+    const auto ints = [base](const int32_t* v) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(v + base));
+    };
+    const __m128i col = _mm_set1_epi32(column);
+    const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(ints(k.FirstColumn), col),
+                                         _mm_cmpgt_epi32(col, ints(k.LastColumn)));
+    const __m128 cross = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(r.dx), _mm_load_ps(k.Ry + base)),
+                                    _mm_mul_ps(_mm_set1_ps(r.dy), _mm_load_ps(k.Rx + base)));
+    const __m128 disc = _mm_sub_ps(_mm_load_ps(k.Radius2 + base), _mm_mul_ps(cross, cross));
+    const __m128 drop = _mm_or_ps(_mm_cmplt_ps(disc, _mm_setzero_ps()), _mm_castsi128_ps(outside));
+    return ~static_cast<uint32_t>(_mm_movemask_ps(drop)) & 0xFu;
+#else
+    uint32_t keeps = 0;
+    for (int32_t lane = 0; lane < 4; ++lane) {
+        const int32_t p = base + lane;
+        const bool inside = k.FirstColumn[p] <= column && column <= k.LastColumn[p];
+        if (inside && !(SphereFirstDisc(r.dx, r.dy, k.Rx[p], k.Ry[p], k.Radius2[p]) < 0.0f))
+            keeps |= 1u << lane;
+    }
+    return keeps;
+#endif
+}
+
+// ListScan over a line copy, which also passes over the spheres that fail
+// their first test step: whole blocks first, then the candidates of the
+// block one at a time.
+template <typename Accept>
+auto LineCopyScan(const LineCasterCopy& k, int32_t count, int32_t column, const ShadowRay& r,
+                  Accept accept) {
+    return [=, &k, &r](int32_t p) {
+        while (p < count) {
+            const int32_t base = p & ~3;
+            uint32_t lanes = BlockKeeps(k, base, column, r) & (0xFu << (p - base));
+            for (; lanes != 0; lanes &= lanes - 1) {
+                const int32_t q = base + __builtin_ctz(lanes);
+                if (q >= count) return count;
+                if (accept(k.Objects[q])) return q;
+            }
+            p = base + 4;
+        }
+        return count;
+    };
+}
 
 // 16.16 texel coordinate of a plane point, as a signed 16-bit integer part.
 int32_t PlaneTexel(float coordinate, float add, float scale) {
@@ -537,6 +684,8 @@ NodeCandidateFilter::NodeCandidateFilter(const float reach[6]) : bounded_(Finite
 
 void TakeNodeReach() {
     for (int32_t c = 0; c < MaxObjects; ++c) NodeReach.Entries[c] = NodeReachOf(Scene.ObjTable[c]);
+    ++NodeReach.Generation;
+    NodeReach.SphereCasters = SpheresFillHalf(Preselect.ShaSortList, Preselect.ShaSortCount);
     NodeReach.Valid = 1;
 }
 
@@ -596,19 +745,49 @@ void RayShadowTestPass1(int32_t count, int32_t light, int32_t& code, const int32
     const int32_t receiver = RayVars.HitObj;
     if (count <= 0 || !ValidLight(light) || !ValidObject(receiver)) return;
     const uint8_t* pairs = Preselect.ShadowPairFlags[receiver];
+    const auto mark = [&](int32_t c) {
+        Preselect.ShadowPairFlags[receiver][c] |= 2;
+        if (lineRow) lineRow[c] = 1;
+    };
+    const ShadowRay ray = LightRay(light);
+    const bool copies = NodeReach.Valid != 0 && NodeReach.SphereCasters != 0 && !Dark(filter);
+    const int32_t slot = copies ? LineCopySlot(list, light) : -1;
+    if (slot >= 0) {
+        // The copy decides the columns and the spheres' first step.
+        const LineCasterCopy& copy = CurrentLineCopy(slot, list, count, light);
+        if (CopyPays(copy)) {
+            ShadowWalk<kPointTest>(
+                ray, light, count, list, code, filter,
+                LineCopyScan(copy, count, column, ray, [=](int32_t c) { return pairs[c] != 0; }),
+                mark);
+            return;
+        }
+    }
+    // One branch for the three conditions: most candidates fail one of them,
+    // and which one varies from pixel to pixel.
     const ObjLineRange* ranges = Preselect.LightObjLineRange[light];
-    ShadowWalk<kPointTest>(
-        LightRay(light), light, count, list, code, filter,
-        // One branch for the three conditions: most candidates fail one of
-        // them, and which one varies from pixel to pixel.
-        [&](int32_t c) {
-            return (pairs[c] != 0) & (ranges[c].FirstColumn <= column) &
-                   (column <= ranges[c].LastColumn);
-        },
-        [&](int32_t c) {
-            Preselect.ShadowPairFlags[receiver][c] |= 2;
-            if (lineRow) lineRow[c] = 1;
-        });
+    ShadowWalk<kPointTest>(ray, light, count, list, code, filter,
+                           ListScan(list, count,
+                                    [=](int32_t c) {
+                                        return (pairs[c] != 0) & (ranges[c].FirstColumn <= column) &
+                                               (column <= ranges[c].LastColumn);
+                                    }),
+                           mark);
+}
+
+void MoveLineCasterToFront(int32_t position, int32_t light, int32_t* list) {
+    MoveToFront(position, list);
+    const int32_t slot = ValidLight(light) ? LineCopySlot(list, light) : -1;
+    if (slot < 0 || position <= 0) return;
+    LineCasterCopy& k = NodeReach.LineCopies[slot];
+    if (position >= k.Count) return;
+    const auto move = [position](auto* column) {
+        const auto value = column[position];
+        std::memmove(column + 1, column, static_cast<size_t>(position) * sizeof value);
+        column[0] = value;
+    };
+    move(k.Objects), move(k.FirstColumn), move(k.LastColumn);
+    move(k.Rx), move(k.Ry), move(k.Radius2);
 }
 
 void RayShadowTest(int32_t count, int32_t light, int32_t& code, int32_t receiver,
@@ -617,7 +796,9 @@ void RayShadowTest(int32_t count, int32_t light, int32_t& code, int32_t receiver
     const uint8_t* pairs = Preselect.ShadowPairFlags[receiver];
     ShadowWalk<kPointTest>(
         LightRay(light), light, count, list, code, filter,
-        [&](int32_t c) { return (pairs[c] & 2) != 0 && shaFlagsRow[c] != 0; }, kNoMark);
+        ListScan(list, count,
+                 [&](int32_t c) { return (pairs[c] & 2) != 0 && shaFlagsRow[c] != 0; }),
+        kNoMark);
 }
 
 void RayMirrShadowTestPass1(int32_t count, int32_t light, int32_t& code, int32_t receiver,
@@ -627,7 +808,8 @@ void RayMirrShadowTestPass1(int32_t count, int32_t light, int32_t& code, int32_t
     uint8_t* pairs = Preselect.ShadowPairFlags[receiver];
     ShadowWalk<kPointTest>(
         LightRay(light), light, count, list, code, filter,
-        [&](int32_t c) { return (pairs[c] != 0) & (mirrShaFlagsRow[c] != 0); },
+        ListScan(list, count,
+                 [&](int32_t c) { return (pairs[c] != 0) & (mirrShaFlagsRow[c] != 0); }),
         [&](int32_t c) { pairs[c] |= 4; });
 }
 
@@ -637,7 +819,9 @@ void RayMirrShadowTest(int32_t count, int32_t light, int32_t& code, int32_t rece
     const uint8_t* pairs = Preselect.ShadowPairFlags[receiver];
     ShadowWalk<kPointTest>(
         LightRay(light), light, count, list, code, filter,
-        [&](int32_t c) { return (pairs[c] & 4) != 0 && mirrShaFlagsRow[c] != 0; }, kNoMark);
+        ListScan(list, count,
+                 [&](int32_t c) { return (pairs[c] & 4) != 0 && mirrShaFlagsRow[c] != 0; }),
+        kNoMark);
 }
 
 void RayAreaShadowTestPass1(int32_t count, int32_t light, int32_t node, int32_t& code,
@@ -645,8 +829,8 @@ void RayAreaShadowTestPass1(int32_t count, int32_t light, int32_t node, int32_t&
                             ShadowFilter& filter) {
     if (count <= 0 || !ValidLight(light) || !ValidNode(node) || !ValidObject(receiver)) return;
     uint8_t* pairs = Preselect.ShadowPairFlags[receiver];
-    ShadowWalk<kNodeTestPass1>(NodeRay(light, node), light, count, list, code, filter, kAll,
-                               [&](int32_t c) {
+    ShadowWalk<kNodeTestPass1>(NodeRay(light, node), light, count, list, code, filter,
+                               ListScan(list, count, kAll), [&](int32_t c) {
                                    pairs[c] |= 2;
                                    if (lineRow) lineRow[c] = 1;
                                });
@@ -655,27 +839,28 @@ void RayAreaShadowTestPass1(int32_t count, int32_t light, int32_t node, int32_t&
 void RayAreaShadowTest(int32_t count, int32_t light, int32_t node, int32_t& code, int32_t receiver,
                        const int32_t* list, ShadowFilter& filter) {
     if (count <= 0 || !ValidLight(light) || !ValidNode(node) || !ValidObject(receiver)) return;
-    ShadowWalk<kNodeTestPass2>(NodeRay(light, node), light, count, list, code, filter, kAll,
-                               kNoMark);
+    ShadowWalk<kNodeTestPass2>(NodeRay(light, node), light, count, list, code, filter,
+                               ListScan(list, count, kAll), kNoMark);
 }
 
 void RayMirrAreaShadowTestPass1(int32_t count, int32_t light, int32_t node, int32_t& code,
                                 int32_t receiver, const int32_t* list, ShadowFilter& filter) {
     if (count <= 0 || !ValidLight(light) || !ValidNode(node) || !ValidObject(receiver)) return;
     uint8_t* pairs = Preselect.ShadowPairFlags[receiver];
-    ShadowWalk<kNodeTestPass1>(NodeRay(light, node), light, count, list, code, filter, kAll,
-                               [&](int32_t c) { pairs[c] |= 4; });
+    ShadowWalk<kNodeTestPass1>(NodeRay(light, node), light, count, list, code, filter,
+                               ListScan(list, count, kAll), [&](int32_t c) { pairs[c] |= 4; });
 }
 
 void RayMirrAreaShadowTest(int32_t count, int32_t light, int32_t node, int32_t& code,
                            int32_t receiver, const int32_t* list, ShadowFilter& filter) {
     if (count <= 0 || !ValidLight(light) || !ValidNode(node) || !ValidObject(receiver)) return;
-    ShadowWalk<kNodeTestPass2>(NodeRay(light, node), light, count, list, code, filter, kAll,
-                               kNoMark);
+    ShadowWalk<kNodeTestPass2>(NodeRay(light, node), light, count, list, code, filter,
+                               ListScan(list, count, kAll), kNoMark);
 }
 
 void RayRadioShadowTest(int32_t count, int32_t light, int32_t& code, const int32_t* list,
                         ShadowFilter& filter) {
     if (count <= 0 || !ValidLight(light)) return;
-    ShadowWalk<kPointTest>(LightRay(light), light, count, list, code, filter, kAll, kNoMark);
+    ShadowWalk<kPointTest>(LightRay(light), light, count, list, code, filter,
+                           ListScan(list, count, kAll), kNoMark);
 }

@@ -35,6 +35,9 @@ struct ShadowFilter {
 // in ShadowPairFlags(HitObj, occluder) and the occluder's byte in lineRow.
 void RayShadowTestPass1(int32_t count, int32_t light, int32_t& code, const int32_t* list,
                         uint8_t* lineRow, int32_t column, ShadowFilter& filter);
+// MoveToFront on a line list of RayShadowTestPass1 and on its copy, which
+// then stays current.
+void MoveLineCasterToFront(int32_t position, int32_t light, int32_t* list);
 // Point light, direct hit, pass 2. Candidates: bit value 2 of
 // ShadowPairFlags(receiver, c) and a non-zero entry of c in shaFlagsRow.
 void RayShadowTest(int32_t count, int32_t light, int32_t& code, int32_t receiver,
@@ -71,15 +74,39 @@ inline constexpr int32_t NodeReachNever = 0;
 inline constexpr int32_t NodeReachBounded = 1;
 inline constexpr int32_t NodeReachAnywhere = 2;
 
+// A line list of pass 1 (LineShaList of a screen half and light) copied in
+// list order with what RayShadowTestPass1 scans first: the columns, and for
+// spheres the terms of their first test step (the light-relative Rx, Ry and
+// Radius2; other kinds hold a NaN radius). The scan takes four candidates at
+// a time. A copy serves while the list holds the same objects and the passes
+// have not taken their tables again; the objects must not change meanwhile.
+inline constexpr int32_t LineCopyLength = MaxObjects + 4;  // whole blocks of four
+struct LineCasterCopy {
+    alignas(16) int32_t Objects[LineCopyLength];
+    alignas(16) int32_t FirstColumn[LineCopyLength];
+    alignas(16) int32_t LastColumn[LineCopyLength];
+    alignas(16) float Rx[LineCopyLength];
+    alignas(16) float Ry[LineCopyLength];
+    alignas(16) float Radius2[LineCopyLength];
+    int32_t Spheres;
+    int32_t Count;
+    uint32_t Generation;
+};
+inline constexpr int32_t LineCopySlots = 2 * MaxLights;  // per screen half and light
+
 struct NodeReachState {
     NodeReachEntry Entries[MaxObjects];
+    LineCasterCopy LineCopies[LineCopySlots];
+    uint32_t Generation;    // counts the takes: which copies are current
+    int32_t SphereCasters;  // 1: spheres are half the casters or more, pass 1 takes copies
     int32_t Valid;
 };
 
 extern NodeReachState NodeReach;
 
-// Fills NodeReach from the object table and marks it valid; the render passes
-// call it at their start and DropNodeReach at their end.
+// Fills NodeReach from the object table, marks it valid and lets the line
+// copies be made anew; the render passes call it at their start and
+// DropNodeReach at their end.
 void TakeNodeReach();
 void DropNodeReach();
 void ResetNodeReachState();

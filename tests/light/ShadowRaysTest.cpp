@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -727,6 +728,129 @@ TEST_F(ShadowPassTest, AreaNodePassOneMarksTheReceiverRow) {
     EXPECT_EQ(lineRow_[caster_], 1);
     RayMirrAreaShadowTestPass1(1, light_, 0, code, receiver_, &caster_, filter);
     EXPECT_EQ(Preselect.ShadowPairFlags[receiver_][caster_], 2 | 4);
+}
+
+// The passes copy the line lists of pass 1 with their casters' first test
+// steps: a walk over a copy must find what the walk over the object records
+// finds, with the same marks, and leave the list in the same order.
+TEST_F(ShadowPassTest, PassTablesFindWhatTheRecordsFind) {
+    std::mt19937 random(2024);
+    const auto uniform = [&random](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(random);
+    };
+    const auto below = [&random](int32_t n) {
+        return std::uniform_int_distribution<int32_t>(0, n - 1)(random);
+    };
+    // Casters between the light (light-space y -10) and the floor at y 0.
+    std::vector<int32_t> list{caster_};
+    for (int32_t k = 0; k < 60; ++k) {
+        const float x = uniform(-4, 4), y = uniform(-8, -1), z = uniform(-4, 4);
+        const float r = uniform(0.2f, 1.2f);
+        switch (k % 8) {
+            case 5:
+                list.push_back(Cylinder(KindCylinderZ, {x, -y, z}, r,
+                                        {x - r, x + r, y - r, y + r, z - 2, z + 2}));
+                break;
+            case 6:
+                list.push_back(Cylinder(KindCylinderY, {x, y, z}, r,
+                                        {x - r, x + r, y - 1, y + 1, z - r, z + r}));
+                break;
+            case 7:
+                list.push_back(
+                    k % 16 == 7
+                        ? TriangleFile({x - r, -y, z - r}, {x + r, -y, z - r}, {x, -y, z + r})
+                        : QuadFile({x - r, -y, z - r}, {x + r, -y, z - r}, {x + r, -y + r, z + r},
+                                   {x - r, -y + r, z + r}));
+                break;
+            default:
+                list.push_back(SphereFile({x, -y, z}, r));
+                break;
+        }
+    }
+    list.push_back(Plane(KindPlaneY, {-1, 1, -5, -5, -1, 1}, {0, 1, 0}));
+    list.push_back(-1);  // not an object: every walk passes it over
+    SetRelTerms(light_, {list.begin(), list.end() - 1});
+    std::shuffle(list.begin(), list.end(), random);
+    uint8_t* pairs = Preselect.ShadowPairFlags[receiver_];
+    for (int32_t c : list) {
+        if (c < 0) continue;
+        const int32_t first = below(40);
+        Preselect.LightObjLineRange[light_][c] = {first, first + below(30), 0, 47};
+        pairs[c] = static_cast<uint8_t>(below(4) != 0 ? 1 + 2 * below(3) : 0);
+    }
+    // Spheres are most of the casters: pass 1 takes copies.
+    Preselect.ShaSortCount = 0;
+    for (int32_t c : list) {
+        if (c >= 0) Preselect.ShaSortList[Preselect.ShaSortCount++] = c;
+    }
+    TakeNodeReach();
+    ASSERT_EQ(NodeReach.SphereCasters, 1);
+
+    struct Outcome {
+        int32_t code = ShadowCodeClear;
+        ShadowFilter filter;
+        std::vector<uint8_t> pairs, lineRow;
+        bool operator==(const Outcome& o) const {
+            return code == o.code && filter.R == o.filter.R && filter.G == o.filter.G &&
+                   filter.B == o.filter.B && pairs == o.pairs && lineRow == o.lineRow;
+        }
+    };
+    const std::vector<uint8_t> pairsBefore(pairs, pairs + MaxObjects);
+    // One walk from the same pair flags and an empty line row; `tables`:
+    // with the pass's copies, else over the records.
+    const auto walk = [&](bool tables, const std::function<void(Outcome&)>& test) {
+        std::copy(pairsBefore.begin(), pairsBefore.end(), pairs);
+        std::fill(lineRow_, lineRow_ + MaxObjects, 0);
+        NodeReach.Valid = tables ? 1 : 0;
+        Outcome out;
+        test(out);
+        NodeReach.Valid = 1;
+        out.pairs.assign(pairs, pairs + MaxObjects);
+        out.lineRow.assign(lineRow_, lineRow_ + MaxObjects);
+        return out;
+    };
+    const auto kindOf = [](int32_t c) { return c < 0 ? -1 : Scene.ObjTable[c].Kind; };
+    const auto polygon = [&](int32_t c) { return kindOf(c) >= KindTriangle; };
+    const auto sphere = [&](int32_t c) { return kindOf(c) == KindSphere; };
+    // Copies of every mix of spheres, polygons and other kinds.
+    const std::function<bool(int32_t)> leaveOut[] = {
+        [](int32_t) { return false; }, polygon, sphere,
+        [&](int32_t c) { return polygon(c) || sphere(c); }};
+    for (const auto& left : leaveOut) {
+        std::vector<int32_t> mix;
+        std::copy_if(list.begin(), list.end(), std::back_inserter(mix),
+                     [&](int32_t c) { return !left(c); });
+        const auto count = static_cast<int32_t>(mix.size());
+        int32_t* lineList = RenderPass.LineShaList[0][light_];
+        std::copy(mix.begin(), mix.end(), lineList);
+        int32_t shadowed = 0;
+        for (int32_t trial = 0; trial < 400; ++trial) {
+            AimAtLight({uniform(-5, 5), 0, uniform(-5, 5)}, light_);
+            const int32_t column = below(50);
+            SCOPED_TRACE(trial);
+            // A list of its own, and the line list in step with it.
+            const Outcome byRecords = walk(false, [&](Outcome& o) {
+                RayShadowTestPass1(count, light_, o.code, mix.data(), lineRow_, column, o.filter);
+            });
+            const Outcome byTables = walk(true, [&](Outcome& o) {
+                RayShadowTestPass1(count, light_, o.code, lineList, lineRow_, column, o.filter);
+            });
+            ASSERT_TRUE(byRecords == byTables) << byRecords.code << " " << byTables.code;
+            if (byRecords.code > 0) {
+                MoveToFront(byRecords.code, mix.data());
+                MoveLineCasterToFront(byTables.code, light_, lineList);
+            }
+            ASSERT_TRUE(std::equal(mix.begin(), mix.end(), lineList));
+            shadowed += byRecords.code >= 0 ? 1 : 0;
+        }
+        EXPECT_GT(shadowed, 20);
+        EXPECT_LT(shadowed, 380);
+        // A list mostly of spheres walked over its copy.
+        if (2 * std::count_if(mix.begin(), mix.end(), sphere) >= count) {
+            EXPECT_EQ(NodeReach.LineCopies[light_ * ScreenHalfCount].Count, count);
+        }
+    }
+    DropNodeReach();
 }
 
 }  // namespace

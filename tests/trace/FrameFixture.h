@@ -67,10 +67,24 @@ class FrameTest : public ::testing::Test {
         for (int32_t o = 0; o < Scene.ObjCount; ++o) {
             Scene.ObjVisible[o] = 1;
             UpdateObjectDerived(o);
+            // The ray flags of the ".gen" file, as a run takes them.
+            ObjRecord& obj = Scene.ObjTable[o];
+            obj.ViewRayFlag = obj.Gen & 1;
+            obj.ShaRayFlag = (obj.Gen >> 1) & 1;
         }
         CalcTextureAdd();
         SetupColorRamps();
         SetupViewPyramid(1.0f);
+    }
+
+    // The scene's attribute file `extension` (".tex", ".gen", ...), one value
+    // per object, for the next Load to read.
+    void WriteAttributes(const std::string& extension, const std::vector<uint32_t>& values) {
+        std::string bytes;
+        for (uint32_t v : values) {
+            for (int b = 0; b < 4; ++b) bytes += static_cast<char>((v >> (8 * b)) & 0xFF);
+        }
+        folder_.WriteHostFile("scn/t/t" + extension, bytes);
     }
 
     // The frame starts black (pass 2 leaves blocks that show nothing as they

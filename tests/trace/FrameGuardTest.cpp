@@ -1,7 +1,8 @@
 // Frames that must stay the same, pixel for pixel, while the render passes
 // are made faster: the demo at the launcher's settings and beside them, and a
-// scene of many objects. Each frame is rendered from a fresh set-up and
-// compared with the checksum recorded for it. A change that is meant to
+// scene of many objects, with and without their shadows. Each frame is
+// rendered from a fresh set-up and compared with the checksum recorded for
+// it. A change that is meant to
 // change pictures records them again:
 //   TESSARION_RECORD_FRAME_GUARD=1 ./trace_frame_guard_tests
 // prints the table rows to paste below, and with
@@ -20,9 +21,9 @@
 #include "DemoFiles.h"
 #include "FrameHarness.h"
 #include "GeneratedDemo.h"
+#include "GuardScenes.h"
 #include "PathResolver.h"
 #include "PpmFile.h"
-#include "SceneFixtures.h"
 #include "TempFolder.h"
 
 namespace {
@@ -31,7 +32,7 @@ namespace {
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 360;
 
-enum class GuardScene { Demo, DemoAreaLights, Spheres };
+enum class GuardScene { Demo, DemoAreaLights, Spheres, CastingSpheres };
 
 struct GuardCase {
     const char* name;
@@ -57,31 +58,13 @@ const GuardCase kCases[] = {
     {"area_4500",           GuardScene::DemoAreaLights, 4500, 4, 6, 0, 0xb92aaad4c3e21699ull},
     {"spheres_grid1",       GuardScene::Spheres,        0,    1, 0, 0, 0x34af438f8976c80dull},
     {"spheres_grid4",       GuardScene::Spheres,        0,    4, 6, 0, 0x03f378f9e4785131ull},
+    {"casting_grid1",       GuardScene::CastingSpheres, 0,    1, 0, 0, 0xd014270d90dd00dbull},
+    {"casting_grid4",       GuardScene::CastingSpheres, 0,    4, 6, 0, 0xe996f13e1bf9d18full},
 };
 // clang-format on
 
-// A floor under as many small spheres as the object table holds, lit by one
-// light: the shadow walk and the preselection tables with many objects.
-std::string SpheresScene() {
-    using fixture::At;
-    std::string t = fixture::Header();
-    t += fixture::Object("unten.lwo", At(0, 0, 30, 60, 0, 80));
-    int32_t placed = 1;
-    for (int32_t row = 0; placed < MaxObjects; ++row) {
-        for (int32_t col = 0; col < 40 && placed < MaxObjects; ++col, ++placed) {
-            const float x = -19.5f + col + 0.3f * static_cast<float>(row % 2);
-            const float z = 4.0f + 1.5f * static_cast<float>(row);
-            const float y = 0.45f + 0.25f * static_cast<float>((col * 7 + row * 3) % 5);
-            t += fixture::Object("sphere.lwo", At(x, y, z, 0.8f, 0.8f, 0.8f));
-        }
-    }
-    fixture::Light light;
-    light.motion = {At(-4, 6, 16)};
-    light.range = 60;
-    t += fixture::LightBlock(light);
-    t += fixture::Camera({At(0, 7, -12, 1, 1, 1)});
-    t += fixture::Footer();
-    return t;
+bool IsSpheres(GuardScene scene) {
+    return scene == GuardScene::Spheres || scene == GuardScene::CastingSpheres;
 }
 
 bool Recording() {
@@ -108,8 +91,11 @@ class FrameGuardTest : public ::testing::TestWithParam<GuardCase> {
 
     bool LoadScene(const GuardCase& c) {
         folder_ = std::make_unique<TempFolder>();
-        if (c.scene == GuardScene::Spheres) {
-            folder_->WriteHostFile("scn/guard/guard.lws", SpheresScene());
+        if (IsSpheres(c.scene)) {
+            const framefix::SpheresSetup setup = c.scene == GuardScene::CastingSpheres
+                                                     ? framefix::CastingSpheres()
+                                                     : framefix::SpheresSetup{};
+            folder_->WriteHostFile("scn/guard/guard.lws", framefix::SpheresScene(setup));
             Config.scene = "scn\\guard\\guard.lws";
         } else {
             if (!WriteDemo()) return false;
@@ -117,7 +103,7 @@ class FrameGuardTest : public ::testing::TestWithParam<GuardCase> {
             ReadSceneConfig();
         }
         ApplySettings(c);
-        return framefix::SetUpScene(kWidth, kHeight, c.scene != GuardScene::Spheres);
+        return framefix::SetUpScene(kWidth, kHeight, !IsSpheres(c.scene));
     }
 
     bool WriteDemo() const {
@@ -132,7 +118,7 @@ class FrameGuardTest : public ::testing::TestWithParam<GuardCase> {
 
 TEST_P(FrameGuardTest, RendersTheRecordedPicture) {
     const GuardCase& c = GetParam();
-    if (c.scene != GuardScene::Spheres && !framefix::DemoBuilt(TESSARION_RUN_DIR))
+    if (!IsSpheres(c.scene) && !framefix::DemoBuilt(TESSARION_RUN_DIR))
         GTEST_SKIP() << "the demo scene is not built in " << TESSARION_RUN_DIR;
     ASSERT_TRUE(LoadScene(c));
     std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight, 0);
