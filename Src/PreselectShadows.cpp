@@ -3,6 +3,9 @@
 // all casters, and the receiver-by-caster pair table.
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "PreselectGeometry.h"
 #include "raypreselect.h"
@@ -12,6 +15,7 @@ using namespace preselect;
 namespace {
 
 constexpr int32_t kDirectFlags = 15;
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 void Append(int32_t* list, int32_t& count, int32_t value) {
     if (count < MaxObjects) list[count++] = value;
@@ -78,50 +82,72 @@ bool SeparatedOnAxis(const ShaPairTerms& r, const ShaPairTerms& c, int32_t slot)
     return cMax <= rMin && (rMin - cMax >= c.Range1 || cMax <= c.ShaBox[slot]);
 }
 
-// The caster lies wholly behind the receiving plane (whose normal points
-// along `sign`).
-bool CasterBehindPlane(const ShaPairTerms& r, const ShaPairTerms& c, float sign) {
-    switch (r.Kind) {
-        case KindPlaneY:
-        case KindDiscY:
-            return (sign > 0.0f && r.PosY <= -c.NormBox[3]) ||
-                   (sign < 0.0f && -c.NormBox[2] <= r.PosY);
-        case KindPlaneX:
-        case KindDiscX:
-            return (sign > 0.0f && c.NormBox[1] <= r.X) || (sign < 0.0f && r.X <= c.NormBox[0]);
-        default:
-            return (sign > 0.0f && c.MaxZ <= r.Z) || (sign < 0.0f && r.Z <= c.MinZ);
-    }
-}
+// The caster lies wholly behind the receiving plane or polygon. The form of
+// the test follows the receiver's kind and is chosen once per row.
 
-// The caster lies wholly behind the receiving plane or polygon. A two-sided
-// plane receives light on both sides: only a caster lying in it is behind.
-bool CasterBehindReceiver(const ShaPairTerms& r, const ShaPairTerms& c) {
+// An axis plane or disc receiver at `at` on its axis: the caster lies wholly
+// behind the side its normal points to. A two-sided plane receives light on
+// both sides: only a caster lying in it is behind.
+template <int32_t Axis>
+struct BehindAxisPlane {
+    float at;
+    bool up, down, twoSided;
+
+    static BehindAxisPlane For(const ShaPairTerms& r, float at, float normal) {
+        return {at, normal > 0.0f, normal < 0.0f, r.TwoSided != 0};
+    }
+    // The caster lies behind a plane facing along +axis, and along -axis.
+    bool BehindUp(const ShaPairTerms& c) const {
+        if constexpr (Axis == 2) return at <= -c.NormBox[3];
+        if constexpr (Axis == 3) return c.NormBox[1] <= at;
+        if constexpr (Axis == 4) return c.MaxZ <= at;
+    }
+    bool BehindDown(const ShaPairTerms& c) const {
+        if constexpr (Axis == 2) return -c.NormBox[2] <= at;
+        if constexpr (Axis == 3) return at <= c.NormBox[0];
+        if constexpr (Axis == 4) return at <= c.MinZ;
+    }
+    bool operator()(const ShaPairTerms& c) const {
+        if (twoSided) return BehindUp(c) && BehindDown(c);
+        return (up && BehindUp(c)) || (down && BehindDown(c));
+    }
+};
+
+struct BehindPolygon {
+    const ShaPairTerms& r;
+
+    bool operator()(const ShaPairTerms& c) const {
+        const float* b = c.NormBox;
+        const Box box{b[0] - r.X, b[1] - r.X, b[2] - r.PosY, b[3] - r.PosY, b[4] - r.Z, b[5] - r.Z};
+        if (BoxAtOrBelow(Point{r.NormalX, r.NormalY, r.NormalZ}, box)) return true;
+        // Faces of one mesh never shadow each other.
+        return r.Kind != KindDiagonal && c.MeshId != -1 && c.MeshId == r.MeshId;
+    }
+};
+
+struct NeverBehind {
+    bool operator()(const ShaPairTerms&) const { return false; }
+};
+
+// Calls `f` with the behind test of the receiver's kind.
+template <class F>
+void WithBehindTest(const ShaPairTerms& r, F&& f) {
     switch (r.Kind) {
         case KindPlaneY:
         case KindDiscY:
+            return f(BehindAxisPlane<2>::For(r, r.PosY, r.NormalY));
         case KindPlaneX:
         case KindDiscX:
+            return f(BehindAxisPlane<3>::For(r, r.X, r.NormalX));
         case KindPlaneZ:
-        case KindDiscZ: {
-            const float n = r.Kind == KindPlaneY || r.Kind == KindDiscY   ? r.NormalY
-                            : r.Kind == KindPlaneX || r.Kind == KindDiscX ? r.NormalX
-                                                                          : r.NormalZ;
-            if (r.TwoSided == 0) return CasterBehindPlane(r, c, n);
-            return CasterBehindPlane(r, c, 1.0f) && CasterBehindPlane(r, c, -1.0f);
-        }
+        case KindDiscZ:
+            return f(BehindAxisPlane<4>::For(r, r.Z, r.NormalZ));
         case KindTriangle:
         case KindDiagonal:
-        case KindQuad: {
-            const float* b = c.NormBox;
-            const Box box{b[0] - r.X,    b[1] - r.X, b[2] - r.PosY,
-                          b[3] - r.PosY, b[4] - r.Z, b[5] - r.Z};
-            if (BoxAtOrBelow(Point{r.NormalX, r.NormalY, r.NormalZ}, box)) return true;
-            // Faces of one mesh never shadow each other.
-            return r.Kind != KindDiagonal && c.MeshId != -1 && c.MeshId == r.MeshId;
-        }
+        case KindQuad:
+            return f(BehindPolygon{r});
         default:
-            return false;
+            return f(NeverBehind{});
     }
 }
 
@@ -160,13 +186,19 @@ bool PlaneCasterExcludes(const ShaPairTerms& r, const ShaPairTerms& c) {
     return ReceiverOnLitSide(r, c, casterAxis);
 }
 
-// The rules besides reach: box separation, the caster behind the receiver,
-// the receiver on a plane caster's lit side. Any of them drops the pair.
-bool PairExcluded(const ShaPairTerms& r, const ShaPairTerms& c) {
-    if (SeparatedOnAxis(r, c, 0) || SeparatedOnAxis(r, c, 4) || SeparatedOnAxis(r, c, 2)) {
-        return true;
+// The reach test first: the cheapest and the one most pairs fail. Then the
+// rules besides reach: box separation, the caster behind the receiver, the
+// receiver on a plane caster's lit side. Any of them drops the pair.
+template <class Behind>
+bool PairMayShadow(const ShaPairTerms& r, float radius, int32_t receiver, int32_t c,
+                   const Behind& behind) {
+    const ShaPairTerms& t = Preselect.ShaCasterTerms[c];
+    const Point d{r.X - t.X, t.Y - r.Y, r.Z - t.Z};
+    if (c == receiver || !(Length2(d) < Square(radius + t.Reach))) return false;
+    if (SeparatedOnAxis(r, t, 0) || SeparatedOnAxis(r, t, 4) || SeparatedOnAxis(r, t, 2)) {
+        return false;
     }
-    return CasterBehindReceiver(r, c) || PlaneCasterExcludes(r, c);
+    return !behind(t) && !PlaneCasterExcludes(r, t);
 }
 
 // The receiver's row overlaps the union of its own lights' boxes.
@@ -180,21 +212,168 @@ bool ReceiverLit(const ObjRecord& r) {
     return true;
 }
 
-// The reach test first: the cheapest and the one most pairs fail.
-void RebuildRow(int32_t receiver, const int32_t* casters, int32_t count) {
+float ReceiverRadius(const ObjRecord& o) {
+    const int32_t kind = KindIndex(o.Kind);
+    const bool round = kind == 5 || kind == 6 || kind == 7 || kind == 10 || kind == 11;
+    return round ? o.ShapeParam2 : o.BoundRadius;
+}
+
+// --- The casters by the sides of their lights ----------------------------------
+//
+// SeparatedOnAxis drops every pair whose receiver lies wholly on the lights'
+// side of the caster's box. Sorted by that side, the casters a receiver can
+// pair with on one axis are a prefix of each sorted list: the rows test only
+// those, on the axis that leaves the fewest.
+
+// The sides of the caster's box its lights all lie beyond; false when there
+// are none.
+bool SetupSides(const ShaPairTerms& t, ShaCasterSides& sides) {
+    bool any = false;
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        const float min = t.NormBox[2 * axis], max = t.NormBox[2 * axis + 1];
+        const bool low = t.ShaBox[2 * axis + 1] <= min, high = max <= t.ShaBox[2 * axis];
+        sides.Low[axis] = low ? min : -kInfinity;
+        sides.High[axis] = high ? max : kInfinity;
+        any = any || low || high;
+    }
+    return any;
+}
+
+void SortCasterAxis(ShaCasterAxis& a, int32_t axis, const int32_t* casters, int32_t count) {
+    const PreselectState& p = Preselect;
+    a.LowCount = a.HighCount = a.FreeCount = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t c = casters[k];
+        const ShaCasterSides& sides = p.ShaCasterSideBounds[c];
+        if (sides.Low[axis] != -kInfinity) {
+            a.Low[a.LowCount++] = {sides.Low[axis], c};
+        } else if (sides.High[axis] != kInfinity) {
+            a.High[a.HighCount++] = {sides.High[axis], c};
+        } else {
+            a.Free[a.FreeCount++] = c;
+        }
+    }
+    std::sort(a.Low, a.Low + a.LowCount,
+              [](const ShaCasterBound& x, const ShaCasterBound& y) { return x.Bound < y.Bound; });
+    std::sort(a.High, a.High + a.HighCount,
+              [](const ShaCasterBound& x, const ShaCasterBound& y) { return x.Bound > y.Bound; });
+}
+
+void SetupCasterAxes() {
+    PreselectState& p = Preselect;
+    int32_t sided[MaxObjects];
+    int32_t sidedCount = 0;
+    p.ShaOpenCasterCount = 0;
+    for (int32_t k = 0; k < p.ShaCasterCount; ++k) {
+        const int32_t c = p.ShaCasterList[k];
+        if (SetupSides(p.ShaCasterTerms[c], p.ShaCasterSideBounds[c])) {
+            sided[sidedCount++] = c;
+        } else {
+            p.ShaOpenCasters[p.ShaOpenCasterCount++] = c;
+        }
+    }
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        SortCasterAxis(p.ShaCasterAxes[axis], axis, sided, sidedCount);
+    }
+}
+
+// The receiver's box (finite) reaches past the lit sides of the caster's box
+// on all three axes.
+bool ReachesPastSides(const ShaCasterSides& s, const float* box) {
+    return (s.Low[0] < box[1]) & (box[0] < s.High[0]) & (s.Low[1] < box[3]) & (box[2] < s.High[1]) &
+           (s.Low[2] < box[5]) & (box[4] < s.High[2]);
+}
+
+// The masks that clear a row's entries of the casters tested for it.
+void SetupRowKeepMasks() {
+    PreselectState& p = Preselect;
+    std::memset(p.ShaRowKeep, 0xFF, sizeof p.ShaRowKeep);
+    std::memset(p.ShaChangedKeep, 0xFF, sizeof p.ShaChangedKeep);
+    for (int32_t k = 0; k < p.ShaCasterCount; ++k) p.ShaRowKeep[p.ShaCasterList[k]] = 0;
+    for (int32_t k = 0; k < p.ShaChangedCount; ++k) p.ShaChangedKeep[p.ShaChangedList[k]] = 0;
+}
+
+// A receiver's candidates on one axis: the prefixes of Low and High whose
+// side the receiver reaches past.
+struct AxisCandidates {
+    const ShaCasterAxis* axis;
+    int32_t low, high;
+    int32_t Count() const { return low + high + axis->FreeCount; }
+};
+
+AxisCandidates CandidatesOn(const ShaCasterAxis& a, float min, float max) {
+    const auto* lowEnd = std::partition_point(
+        a.Low, a.Low + a.LowCount, [max](const ShaCasterBound& e) { return e.Bound < max; });
+    const auto* highEnd = std::partition_point(
+        a.High, a.High + a.HighCount, [min](const ShaCasterBound& e) { return e.Bound > min; });
+    return {&a, static_cast<int32_t>(lowEnd - a.Low), static_cast<int32_t>(highEnd - a.High)};
+}
+
+bool BoxFinite(const float* box) {
+    for (int32_t k = 0; k < 6; ++k) {
+        if (!std::isfinite(box[k])) return false;
+    }
+    return true;
+}
+
+// Clears the entries whose mask byte is 0, eight at a time.
+void ClearTestedEntries(uint8_t* row, const uint8_t* keep) {
+    const int32_t words = (ObjectCount() + 7) / 8;
+    for (int32_t w = 0; w < words; ++w) {
+        uint64_t entries, mask;
+        std::memcpy(&entries, row + 8 * w, 8);
+        std::memcpy(&mask, keep + 8 * w, 8);
+        entries &= mask;
+        std::memcpy(row + 8 * w, &entries, 8);
+    }
+}
+
+// The candidates on the axis that leaves the fewest.
+AxisCandidates FewestCandidates(const float* box) {
+    const PreselectState& p = Preselect;
+    AxisCandidates best = CandidatesOn(p.ShaCasterAxes[0], box[0], box[1]);
+    for (int32_t axis = 1; axis < 3; ++axis) {
+        const AxisCandidates c =
+            CandidatesOn(p.ShaCasterAxes[axis], box[2 * axis], box[2 * axis + 1]);
+        if (c.Count() < best.Count()) best = c;
+    }
+    return best;
+}
+
+// Sets the entries of the tested casters (mask `keep` 0) that may shadow the
+// receiver to 1 and all others of them to 0; entries of other objects stay.
+void RebuildRow(int32_t receiver, const uint8_t* keep, const int32_t* list, int32_t count) {
+    const PreselectState& p = Preselect;
     const ObjRecord& o = Scene.ObjTable[receiver];
     const ShaPairTerms r = PairTermsOf(o);
-    const int32_t kind = r.Kind;
-    const bool round = kind == 5 || kind == 6 || kind == 7 || kind == 10 || kind == 11;
-    const float radius = round ? o.ShapeParam2 : o.BoundRadius;
+    const float radius = ReceiverRadius(o);
     uint8_t* row = Preselect.ShadowPairFlags[receiver];
-    for (int32_t n = 0; n < count; ++n) {
-        const int32_t c = casters[n];
-        const ShaPairTerms& t = Preselect.ShaCasterTerms[c];
-        const Point d{r.X - t.X, t.Y - r.Y, r.Z - t.Z};
-        const bool reached = c != receiver && Length2(d) < Square(radius + t.Reach);
-        row[c] = reached && !PairExcluded(r, t) ? 1 : 0;
-    }
+    ClearTestedEntries(row, keep);
+    WithBehindTest(r, [&](const auto& behind) {
+        // The sides cut nothing for a box that is not finite.
+        if (!BoxFinite(r.NormBox)) {
+            for (int32_t n = 0; n < count; ++n) {
+                const int32_t c = list[n];
+                if (keep[c] == 0 && PairMayShadow(r, radius, receiver, c, behind)) row[c] = 1;
+            }
+            return;
+        }
+        const auto test = [&](int32_t c) {
+            if (keep[c] == 0 && ReachesPastSides(p.ShaCasterSideBounds[c], r.NormBox) &&
+                PairMayShadow(r, radius, receiver, c, behind)) {
+                row[c] = 1;
+            }
+        };
+        for (int32_t n = 0; n < p.ShaOpenCasterCount; ++n) {
+            const int32_t c = p.ShaOpenCasters[n];
+            if (keep[c] == 0 && PairMayShadow(r, radius, receiver, c, behind)) row[c] = 1;
+        }
+        const AxisCandidates best = FewestCandidates(r.NormBox);
+        const ShaCasterAxis& a = *best.axis;
+        for (int32_t n = 0; n < best.low; ++n) test(a.Low[n].Caster);
+        for (int32_t n = 0; n < best.high; ++n) test(a.High[n].Caster);
+        for (int32_t n = 0; n < a.FreeCount; ++n) test(a.Free[n]);
+    });
 }
 
 // Brings the receiver's row up to date: whole, or for the changed casters
@@ -205,9 +384,9 @@ void UpdateReceiverRow(int32_t r, int32_t previousCall) {
     if (!ReceiverLit(s.ObjTable[r])) return;
     const bool keptRow = s.ObjVisible[r] == 0 && s.ObjShaPairStamp[r] == previousCall;
     if (keptRow) {
-        RebuildRow(r, p.ShaChangedList, p.ShaChangedCount);
+        RebuildRow(r, p.ShaChangedKeep, p.ShaChangedList, p.ShaChangedCount);
     } else {
-        RebuildRow(r, p.ShaCasterList, p.ShaCasterCount);
+        RebuildRow(r, p.ShaRowKeep, p.ShaCasterList, p.ShaCasterCount);
     }
     // Only a row rebuilt here is current; any other is rebuilt whole next time.
     s.ObjShaPairStamp[r] = s.ShaPairStamp;
@@ -271,6 +450,9 @@ void SetupShadowObjObjTable(int32_t mirrorFlag) {
         }
     }
 
+    SetupCasterAxes();
+    SetupRowKeepMasks();
+
     s.ShaPairStamp = previousCall + 1;
     for (int32_t k = 0; k < p.VisObjCount; ++k) UpdateReceiverRow(p.VisObjList[k], previousCall);
     if (mirrorFlag == 0) return;
@@ -285,4 +467,15 @@ void SetupShadowObjObjTable(int32_t mirrorFlag) {
             if (s.ObjShaPairStamp[r] != s.ShaPairStamp) UpdateReceiverRow(r, previousCall);
         }
     }
+}
+
+bool ShadowPairMayShadow(int32_t receiver, int32_t caster) {
+    if (!ValidObject(receiver) || !ValidObject(caster)) return false;
+    const ObjRecord& o = Scene.ObjTable[receiver];
+    const ShaPairTerms r = PairTermsOf(o);
+    bool pair = false;
+    WithBehindTest(r, [&](const auto& behind) {
+        pair = PairMayShadow(r, ReceiverRadius(o), receiver, caster, behind);
+    });
+    return pair;
 }

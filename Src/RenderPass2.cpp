@@ -46,6 +46,12 @@ Point PointAt(int32_t x, int32_t y) {
     return {x, y, p >= 0 ? &Buffers.SampleBuffer[p] : nullptr};
 }
 
+// A point of a block row that BlockRowFits accepted: every pixel of its
+// lines has a record.
+Point FittedPoint(int32_t x, int32_t y) {
+    return {x, y, Buffers.SampleBuffer.get() + LineTable.LineOffset[y] + x};
+}
+
 int32_t FramePixel(const Pass2Frame& f, int32_t x, int32_t y) {
     return x + y * f.pitch;
 }
@@ -118,24 +124,11 @@ bool InterpolateBetween(const Pass2Frame& f, const Point& target, const Point& a
 
 // Fills a block or sub-block whose corners agree; nothing where they agree
 // on no object.
-void FillAgreeing(const Pass2Frame& f, const Point& tl, bool half) {
-    const int32_t mirror = W(tl)[SampleMirrObj];
+void FillAgreeing(const Pass2Frame& f, const Point& tl, const Point& tr, const Point& bl,
+                  const Point& br, bool half) {
     if (W(tl)[SampleObj] == SampleNone || !f.frame) return;
-    if (half) {
-        if (mirror == SampleNone)
-            TexBlockFillHalf(tl.x, tl.y, f.pitch, f.frame);
-        else if (mirror == SampleMissed)
-            TexBlockFillHalfDark(tl.x, tl.y, f.pitch, f.frame);
-        else
-            TexBlockFillHalfMirror(tl.x, tl.y, f.pitch, f.frame);
-    } else {
-        if (mirror == SampleNone)
-            TexBlockFill(tl.x, tl.y, f.pitch, f.frame);
-        else if (mirror == SampleMissed)
-            TexBlockFillDark(tl.x, tl.y, f.pitch, f.frame);
-        else
-            TexBlockFillMirror(tl.x, tl.y, f.pitch, f.frame);
-    }
+    const SampleRecord* const corners[4] = {tl.rec, tr.rec, bl.rec, br.rec};
+    TexBlockFillCorners(corners, tl.x, tl.y, f.pitch, f.frame, half);
 }
 
 // Shadow masks of the corners for the lighting, in the order top-left,
@@ -143,22 +136,27 @@ void FillAgreeing(const Pass2Frame& f, const Point& tl, bool half) {
 void SetCornerMasks(const Point& tl, const Point& tr, const Point& bl, const Point& br) {
     RenderPassState& r = RenderPass;
     const Point* order[4] = {&tl, &tr, &br, &bl};
+    // The top-left words are read once, before the stores.
+    const int32_t obj = W(tl)[SampleObj], light = W(tl)[SampleLightBits];
+    const int32_t mirrObj = W(tl)[SampleMirrObj], mirrLight = W(tl)[SampleMirrLightBits];
     bool sameObj = true, sameLight = true, sameMirrObj = true, sameMirrLight = true;
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
         const int32_t* w = W(*order[i]);
-        r.CornerShadowMask[i] = static_cast<uint32_t>(w[SampleLightBits]);
-        r.CornerMirrShadowMask[i] = static_cast<uint32_t>(w[SampleMirrLightBits]);
-        r.CornerObj[i] = w[SampleObj];
-        r.CornerMirrObj[i] = w[SampleMirrObj];
-        sameObj = sameObj && w[SampleObj] == W(tl)[SampleObj];
-        sameLight = sameLight && w[SampleLightBits] == W(tl)[SampleLightBits];
-        sameMirrObj = sameMirrObj && w[SampleMirrObj] == W(tl)[SampleMirrObj];
-        sameMirrLight = sameMirrLight && w[SampleMirrLightBits] == W(tl)[SampleMirrLightBits];
+        const int32_t o = w[SampleObj], l = w[SampleLightBits];
+        const int32_t mo = w[SampleMirrObj], ml = w[SampleMirrLightBits];
+        r.CornerShadowMask[i] = static_cast<uint32_t>(l);
+        r.CornerMirrShadowMask[i] = static_cast<uint32_t>(ml);
+        r.CornerObj[i] = o;
+        r.CornerMirrObj[i] = mo;
+        sameObj &= o == obj;
+        sameLight &= l == light;
+        sameMirrObj &= mo == mirrObj;
+        sameMirrLight &= ml == mirrLight;
     }
-    const bool hit = W(tl)[SampleObj] >= 0;
-    r.BlockShadowMask = hit && sameObj && sameLight ? W(tl)[SampleLightBits] : -1;
-    r.BlockMirrShadowMask =
-        hit && sameObj && sameMirrObj && sameMirrLight ? W(tl)[SampleMirrLightBits] : -1;
+    const bool hit = obj >= 0;
+    r.BlockShadowMask = hit && sameObj && sameLight ? light : -1;
+    r.BlockMirrShadowMask = hit && sameObj && sameMirrObj && sameMirrLight ? mirrLight : -1;
 }
 
 // The candidates of a traced point: the one object all four corners hit, or
@@ -414,7 +412,7 @@ void TraceSubBlockPixel(const Pass2Frame& f, const SubBlock& s, const Point& blo
 
 void ProcessSubBlock(const Pass2Frame& f, const SubBlock& s, const Point& block) {
     if (Agree(s.tl, s.tr, s.bl, s.br)) {
-        FillAgreeing(f, s.tl, true);
+        FillAgreeing(f, s.tl, s.tr, s.bl, s.br, true);
         return;
     }
     const RenderPassState& r = RenderPass;
@@ -423,10 +421,9 @@ void ProcessSubBlock(const Pass2Frame& f, const SubBlock& s, const Point& block)
     if (cols == 2 && lines == 2) {
         // The three pixels next to the top-left corner lie midway between
         // corners: interpolated where those agree, traced otherwise.
-        const Point right = PointAt(s.tl.x + 1, s.tl.y);
-        const Point lower = PointAt(s.tl.x, s.tl.y + 1);
-        const Point diag = PointAt(s.tl.x + 1, s.tl.y + 1);
-        if (!right.rec || !lower.rec || !diag.rec) return;
+        const Point right = FittedPoint(s.tl.x + 1, s.tl.y);
+        const Point lower = FittedPoint(s.tl.x, s.tl.y + 1);
+        const Point diag = FittedPoint(s.tl.x + 1, s.tl.y + 1);
         const bool rightDone = InterpolateBetween(f, right, s.tl, s.tr);
         const bool lowerDone = InterpolateBetween(f, lower, s.tl, s.bl);
         const bool diagDone =
@@ -447,24 +444,28 @@ void ProcessSubBlock(const Pass2Frame& f, const SubBlock& s, const Point& block)
     for (int32_t dy = 0; dy < lines; ++dy) {
         for (int32_t dx = 0; dx < cols; ++dx) {
             if (dx == 0 && dy == 0) continue;
-            const Point pt = PointAt(s.tl.x + dx, s.tl.y + dy);
-            if (pt.rec) TraceSubBlockPixel(f, s, block, pt, direct);
+            TraceSubBlockPixel(f, s, block, FittedPoint(s.tl.x + dx, s.tl.y + dy), direct);
         }
     }
 }
 
-// The five inner points of block (x, y): top middle, left middle, centre,
-// right middle, bottom middle.
-bool LoadBlock(int32_t x, int32_t y, Block& b) {
+// The corners and the five inner points of block (x, y): top middle, left
+// middle, centre, right middle, bottom middle.
+template <typename PointFn>
+void BlockPoints(int32_t x, int32_t y, Block& b, PointFn at) {
     const RenderPassState& r = RenderPass;
     const int32_t hx = r.HalfStep, hy = r.HalfLines, sx = r.BlockStep, sy = r.BlockLines;
-    b.tl = PointAt(x, y), b.tr = PointAt(x + sx, y);
-    b.bl = PointAt(x, y + sy), b.br = PointAt(x + sx, y + sy);
-    b.inner[0] = PointAt(x + hx, y);
-    b.inner[1] = PointAt(x, y + hy);
-    b.inner[2] = PointAt(x + hx, y + hy);
-    b.inner[3] = PointAt(x + sx, y + hy);
-    b.inner[4] = PointAt(x + hx, y + sy);
+    b.tl = at(x, y), b.tr = at(x + sx, y);
+    b.bl = at(x, y + sy), b.br = at(x + sx, y + sy);
+    b.inner[0] = at(x + hx, y);
+    b.inner[1] = at(x, y + hy);
+    b.inner[2] = at(x + hx, y + hy);
+    b.inner[3] = at(x + sx, y + hy);
+    b.inner[4] = at(x + hx, y + sy);
+}
+
+bool LoadBlock(int32_t x, int32_t y, Block& b) {
+    BlockPoints(x, y, b, PointAt);
     if (!b.tl.rec || !b.tr.rec || !b.bl.rec || !b.br.rec) return false;
     for (const Point& p : b.inner) {
         if (!p.rec) return false;
@@ -472,18 +473,42 @@ bool LoadBlock(int32_t x, int32_t y, Block& b) {
     return true;
 }
 
+int32_t InterpolateLoadedBlock(const Block& b, int32_t pitch, uint32_t* frame) {
+    const Pass2Frame f{0, 0, pitch, frame, 0.0f, -1};
+    const Point* pairs[InnerPointCount][2] = {
+        {&b.tl, &b.tr}, {&b.tl, &b.bl}, {&b.tl, &b.br}, {&b.tr, &b.br}, {&b.bl, &b.br}};
+    int32_t done = 0;
+    for (int32_t i = 0; i < InnerPointCount; ++i) {
+        const Point& pt = b.inner[i];
+        // The top and left middles may come from the neighbours done before.
+        if (i <= 1 && W(pt)[SampleObj] != SampleNone) {
+            done |= 1 << i;
+            continue;
+        }
+        if (PairAgrees(*pairs[i][0], *pairs[i][1])) {
+            InterpolateInnerPoint(f, pt, *pairs[i][0], *pairs[i][1]);
+            done |= 1 << i;
+        } else if (i == 2 && PairAgrees(b.tr, b.bl)) {
+            InterpolateInnerPoint(f, pt, b.tr, b.bl);
+            done |= 1 << i;
+        }
+    }
+    return done;
+}
+
+// Block (x, y) of a block row that BlockRowFits accepted.
 void ProcessBlock(const Pass2Frame& f, int32_t x, int32_t y) {
     Block b;
-    if (!LoadBlock(x, y, b)) return;
+    BlockPoints(x, y, b, FittedPoint);
     if (Agree(b.tl, b.tr, b.bl, b.br)) {
-        FillAgreeing(f, b.tl, false);
+        FillAgreeing(f, b.tl, b.tr, b.bl, b.br, false);
         return;
     }
     if (W(b.tl)[SampleObj] >= 0) {
         SelectRecord(b.tl);
         ShadeGridPixel(FramePixel(f, x, y), f.frame);
     }
-    const int32_t done = InterpolateBlock(x, y, f.pitch, f.frame);
+    const int32_t done = InterpolateLoadedBlock(b, f.pitch, f.frame);
     SetCornerMasks(b.tl, b.tr, b.bl, b.br);
     RenderPass.LitUnion = static_cast<uint32_t>(W(b.tl)[SampleLitBits] | W(b.tr)[SampleLitBits] |
                                                 W(b.bl)[SampleLitBits] | W(b.br)[SampleLitBits]);
@@ -524,26 +549,7 @@ bool BlockRowFits(int32_t y, int32_t lines, int32_t width) {
 int32_t InterpolateBlock(int32_t column, int32_t row, int32_t pitch, uint32_t* frame) {
     Block b;
     if (!LoadBlock(column, row, b)) return 0;
-    const Pass2Frame f{0, 0, pitch, frame, 0.0f, -1};
-    const Point* pairs[InnerPointCount][2] = {
-        {&b.tl, &b.tr}, {&b.tl, &b.bl}, {&b.tl, &b.br}, {&b.tr, &b.br}, {&b.bl, &b.br}};
-    int32_t done = 0;
-    for (int32_t i = 0; i < InnerPointCount; ++i) {
-        const Point& pt = b.inner[i];
-        // The top and left middles may come from the neighbours done before.
-        if (i <= 1 && W(pt)[SampleObj] != SampleNone) {
-            done |= 1 << i;
-            continue;
-        }
-        if (PairAgrees(*pairs[i][0], *pairs[i][1])) {
-            InterpolateInnerPoint(f, pt, *pairs[i][0], *pairs[i][1]);
-            done |= 1 << i;
-        } else if (i == 2 && PairAgrees(b.tr, b.bl)) {
-            InterpolateInnerPoint(f, pt, b.tr, b.bl);
-            done |= 1 << i;
-        }
-    }
-    return done;
+    return InterpolateLoadedBlock(b, pitch, frame);
 }
 
 void SplitVisibleByHalf(int32_t blockSize, int32_t height) {

@@ -9,8 +9,9 @@
 #include "TextureTable.h"
 
 // RGB565 texel of texture `tex` at integer texel coordinates (x, y), each
-// wrapped by the texture's masks.
-inline uint16_t TextureTexel(int32_t tex, int32_t x, int32_t y) {
+// wrapped by the texture's masks. Always inlined: the candidate loops call it
+// per texel test, and the call costs as much as the lookup.
+[[gnu::always_inline]] inline uint16_t TextureTexel(int32_t tex, int32_t x, int32_t y) {
     if (!IsTextureNumber(tex)) return 0;
     const uint16_t* pixels = TextureTable.TexPixels[static_cast<size_t>(tex)];
     if (!pixels) return 0;
@@ -20,6 +21,6 @@ inline uint16_t TextureTexel(int32_t tex, int32_t x, int32_t y) {
 }
 
 // The same at 16.16 coordinates: the integer parts select the texel.
-inline uint16_t TextureTexelFixed(int32_t tex, int32_t u, int32_t v) {
+[[gnu::always_inline]] inline uint16_t TextureTexelFixed(int32_t tex, int32_t u, int32_t v) {
     return TextureTexel(tex, u >> 16, v >> 16);
 }

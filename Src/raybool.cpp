@@ -1,5 +1,7 @@
 #include "raybool.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -151,29 +153,136 @@ int32_t MemberResult(int32_t object, const Point& p) {
 
 }  // namespace
 
-void SetupExcludeTable() {
-    int32_t flagged[MaxObjects];
-    int32_t flaggedCount = 0;
+namespace {
+
+// What the partner search reads of the flagged objects in reach, gathered
+// once, grouped by ExcludeGroup with the list order kept within each group:
+// partners are appended in that order, and a row keeps only the first
+// ExcludeRowSize of them.
+struct FlaggedTable {
+    int32_t object[MaxObjects];
+    int32_t group[MaxObjects];
+    int32_t mode[MaxObjects];
+    float minX[MaxObjects], maxX[MaxObjects], minZ[MaxObjects], maxZ[MaxObjects];
+    int32_t count;
+};
+
+void GatherFlagged(FlaggedTable& t) {
+    int32_t found[MaxObjects];
+    int32_t count = 0;
     const int32_t rangeCount = Preselect.RangeObjCount;
     for (int32_t i = 0; i < rangeCount && i < MaxObjects; ++i) {
         const int32_t n = Preselect.RangeObjList[i];
         if (n < 0 || n >= MaxObjects || Scene.ObjTable[n].ExcludeMode == 0) continue;
-        flagged[flaggedCount++] = n;
+        found[count++] = n;
         for (int32_t mode = 0; mode < ExcludeModeCount; ++mode) Exclude.ExcludeCount[mode][n] = 0;
     }
-    for (int32_t i = 0; i < flaggedCount; ++i) {
-        const int32_t a = flagged[i];
-        const ObjRecord& oa = Scene.ObjTable[a];
-        for (int32_t j = 0; j < flaggedCount; ++j) {
-            const int32_t b = flagged[j];
-            const ObjRecord& ob = Scene.ObjTable[b];
-            if (b == a || ob.ExcludeGroup != oa.ExcludeGroup) continue;
-            if (!Overlap(oa.MinX, oa.MaxX, ob.MinX, ob.MaxX) ||
-                !Overlap(oa.MinZ, oa.MaxZ, ob.MinZ, ob.MaxZ)) {
-                continue;
-            }
-            if (PartnerAffects(oa, ob)) AddPartner(a, b, ob.ExcludeMode);
+    int32_t order[MaxObjects];
+    for (int32_t i = 0; i < count; ++i) order[i] = i;
+    std::sort(order, order + count, [&](int32_t x, int32_t y) {
+        const int32_t gx = Scene.ObjTable[found[x]].ExcludeGroup;
+        const int32_t gy = Scene.ObjTable[found[y]].ExcludeGroup;
+        return gx != gy ? gx < gy : x < y;
+    });
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t n = found[order[i]];
+        const ObjRecord& o = Scene.ObjTable[n];
+        t.object[i] = n, t.group[i] = o.ExcludeGroup, t.mode[i] = o.ExcludeMode;
+        t.minX[i] = o.MinX, t.maxX[i] = o.MaxX, t.minZ[i] = o.MinZ, t.maxZ[i] = o.MaxZ;
+    }
+    t.count = count;
+}
+
+// Whether b's partner list of a (by b's mode) can take no more entries, so
+// that testing the pair cannot change anything.
+bool ListClosed(int32_t a, int32_t mode) {
+    if (mode < RoleCutter || mode > RoleMember) return true;
+    return Exclude.ExcludeCount[mode - 1][a] >= ExcludeRowSize;
+}
+
+bool ExtentsOverlap(const FlaggedTable& t, int32_t i, int32_t j) {
+    return Overlap(t.minX[i], t.maxX[i], t.minX[j], t.maxX[j]) &&
+           Overlap(t.minZ[i], t.maxZ[i], t.minZ[j], t.maxZ[j]);
+}
+
+void TestPartner(const FlaggedTable& t, int32_t i, int32_t j) {
+    const int32_t a = t.object[i], b = t.object[j];
+    if (b == a || ListClosed(a, t.mode[j])) return;
+    if (PartnerAffects(Scene.ObjTable[a], Scene.ObjTable[b])) AddPartner(a, b, t.mode[j]);
+}
+
+bool TakesPartners(int32_t mode) {
+    return mode >= RoleCutter && mode <= RoleMember;
+}
+
+// The overlapping pairs (member, partner) of members first..end-1, sorted by
+// member and then partner, so that each member meets its partners in list
+// order. The members are swept in order of MinX: a member's sweep ends at
+// the first one starting beyond its MaxX. One without a MinX overlaps
+// nothing. -1 when the pairs do not fit.
+int32_t OverlappingPairs(const FlaggedTable& t, int32_t first, int32_t end) {
+    int32_t byMinX[MaxObjects];
+    int32_t members = 0;
+    for (int32_t k = first; k < end; ++k) {
+        if (!std::isnan(t.minX[k])) byMinX[members++] = k;
+    }
+    std::sort(byMinX, byMinX + members, [&](int32_t x, int32_t y) {
+        return t.minX[x] != t.minX[y] ? t.minX[x] < t.minX[y] : x < y;
+    });
+    ExcludePair* pairs = Exclude.OverlapPairs;
+    int32_t count = 0;
+    for (int32_t s = 0; s < members; ++s) {
+        const int32_t i = byMinX[s];
+        for (int32_t e = s + 1; e < members && t.minX[byMinX[e]] <= t.maxX[i]; ++e) {
+            const int32_t j = byMinX[e];
+            if (!ExtentsOverlap(t, i, j)) continue;
+            if (count + 2 > ExcludePairCapacity) return -1;
+            if (TakesPartners(t.mode[j])) pairs[count++] = {i, j};
+            if (TakesPartners(t.mode[i])) pairs[count++] = {j, i};
         }
+    }
+    std::sort(pairs, pairs + count, [](const ExcludePair& x, const ExcludePair& y) {
+        return x.first != y.first ? x.first < y.first : x.second < y.second;
+    });
+    return count;
+}
+
+// Below this many possible partners in a group, each member simply looks at
+// all of them.
+constexpr int32_t kSweptPartners = 64;
+
+void ListGroupPartners(const FlaggedTable& t, int32_t first, int32_t end) {
+    // Members of a mode no list takes are nobody's partners.
+    int32_t partners[MaxObjects];
+    int32_t partnerCount = 0;
+    for (int32_t k = first; k < end; ++k) {
+        if (TakesPartners(t.mode[k])) partners[partnerCount++] = k;
+    }
+    if (partnerCount == 0) return;
+    const int32_t count = partnerCount < kSweptPartners ? -1 : OverlappingPairs(t, first, end);
+    if (count >= 0) {
+        for (int32_t k = 0; k < count; ++k) {
+            TestPartner(t, Exclude.OverlapPairs[k].first, Exclude.OverlapPairs[k].second);
+        }
+        return;
+    }
+    for (int32_t i = first; i < end; ++i) {
+        for (int32_t n = 0; n < partnerCount; ++n) {
+            if (ExtentsOverlap(t, i, partners[n])) TestPartner(t, i, partners[n]);
+        }
+    }
+}
+
+}  // namespace
+
+void SetupExcludeTable() {
+    FlaggedTable flagged;
+    GatherFlagged(flagged);
+    for (int32_t first = 0; first < flagged.count;) {
+        int32_t end = first + 1;
+        while (end < flagged.count && flagged.group[end] == flagged.group[first]) ++end;
+        ListGroupPartners(flagged, first, end);
+        first = end;
     }
 }
 

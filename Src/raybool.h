@@ -17,9 +17,19 @@ inline constexpr int32_t ExcludeModeCount = 3;
 // Partners kept per object and mode.
 inline constexpr int32_t ExcludeRowSize = 8;
 
+// Pairs of flagged objects of one group whose x and z extents overlap, as
+// positions in the group's list; more than this, and the group is searched
+// member by member.
+inline constexpr int32_t ExcludePairCapacity = 8192;
+
+struct ExcludePair {
+    int32_t first, second;
+};
+
 struct ExcludeState {
     int32_t ExcludeList[ExcludeModeCount][MaxObjects][ExcludeRowSize];
     int32_t ExcludeCount[ExcludeModeCount][MaxObjects];
+    ExcludePair OverlapPairs[ExcludePairCapacity];
 };
 
 extern ExcludeState Exclude;

@@ -35,7 +35,7 @@ float Dot(const Vec3f& a, const Vec3f& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-Vec3f Normalised(const Vec3f& v) {
+[[gnu::always_inline]] inline Vec3f Normalised(const Vec3f& v) {
     const float length2 = Dot(v, v);
     if (!(length2 > 0.0f)) return v;
     const float inv = 1.0f / std::sqrt(length2);
@@ -173,7 +173,8 @@ Vec3f CylinderNormal(const ObjRecord& o, float hx, float hy, float hz) {
 }
 
 // Normal of the object at a point, or false for kinds without one.
-bool NormalAt(const ObjRecord& o, float hx, float hy, float hz, Vec3f& n) {
+[[gnu::always_inline]] inline bool NormalAt(const ObjRecord& o, float hx, float hy, float hz,
+                                            Vec3f& n) {
     switch (o.Kind) {
         case KindSphere:
         case KindEllipsoid:

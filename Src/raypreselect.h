@@ -120,6 +120,34 @@ struct ShaPairTerms {
     uint8_t TwoSided;
 };
 
+// A caster whose lights all lie on one side of its box on one axis shadows
+// only receivers reaching past that side of the box: `Bound` is that side.
+struct ShaCasterBound {
+    float Bound;
+    int32_t Caster;
+};
+
+// One axis of the casters of a call, by the side their lights lie on: below
+// the box (Low, ascending by the box minimum), else above it (High,
+// descending by the box maximum), else neither (Free). A receiver's
+// candidates are a prefix of Low and of High, and all of Free.
+struct ShaCasterAxis {
+    ShaCasterBound Low[MaxObjects];
+    ShaCasterBound High[MaxObjects];
+    int32_t Free[MaxObjects];
+    int32_t LowCount;
+    int32_t HighCount;
+    int32_t FreeCount;
+};
+
+// Per caster and NormBox axis (x, y, z): the side of its box its lights all
+// lie beyond (Low: below the minimum, High: above the maximum), -inf / +inf
+// when they do not. A receiver must reach past it to be shadowed.
+struct ShaCasterSides {
+    float Low[3];
+    float High[3];
+};
+
 // Light-relative terms of one object for the point-light and radiosity shadow
 // tests (see LightSelectShadows for their per-kind meaning).
 struct LightObjRelTerms {
@@ -208,6 +236,17 @@ struct PreselectState {
     int32_t ShaCasterStamp[MaxObjects];
     // Per caster of the current call: what the pair test reads of it.
     ShaPairTerms ShaCasterTerms[MaxObjects];
+    // The casters of the current call per NormBox axis (x, y, z).
+    ShaCasterAxis ShaCasterAxes[3];
+    ShaCasterSides ShaCasterSideBounds[MaxObjects];
+    // The casters with lights on both sides of their box on every axis (in
+    // no axis above): every receiver tests them.
+    int32_t ShaOpenCasters[MaxObjects];
+    int32_t ShaOpenCasterCount;
+    // Masks a row's entries with: 0 for the casters of the call (whole rows)
+    // or for its changed casters (kept rows), 0xFF for every other object.
+    uint8_t ShaRowKeep[MaxObjects];
+    uint8_t ShaChangedKeep[MaxObjects];
     // Row = receiving object, column = casting object. Bit value 1: the caster
     // may shadow the receiver (rebuilt here); 2 and 4 are added by the pass-1
     // shadow rays for direct and reflected hits. Rows persist across frames.
@@ -232,3 +271,7 @@ int32_t CheckLightRange(float reach, int32_t light, int32_t flag);
 // neither lights that face nor makes the object cast its shadow. False for
 // every other kind.
 bool LightBehindSurface(const ObjRecord& o, const LightRecord& light);
+
+// The pair test a row entry of ShadowPairFlags holds (bit 1) for a receiver
+// and a caster of the last SetupShadowObjObjTable, tested on its own.
+bool ShadowPairMayShadow(int32_t receiver, int32_t caster);

@@ -195,6 +195,10 @@ void TexBlockFillMirror(int32_t column, int32_t row, int32_t pitch, uint32_t* fr
 void TexBlockFillHalf(int32_t column, int32_t row, int32_t pitch, uint32_t* frame);
 void TexBlockFillHalfDark(int32_t column, int32_t row, int32_t pitch, uint32_t* frame);
 void TexBlockFillHalfMirror(int32_t column, int32_t row, int32_t pitch, uint32_t* frame);
+// Any of the six from the corner records the caller holds: top-left,
+// top-right, bottom-left, bottom-right; `half` for the sub-block size.
+void TexBlockFillCorners(const SampleRecord* const corners[4], int32_t column, int32_t row,
+                         int32_t pitch, uint32_t* frame, bool half);
 
 // Fills `target` from two agreeing records and writes its pixel.
 void InterpolateTexel(int32_t object, int32_t mirrObject, uint32_t lightBits,

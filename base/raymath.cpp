@@ -98,9 +98,11 @@ void MoveToFront(int32_t n, int32_t* list) {
 void AddGradientSpan(uint32_t* frame, int32_t pitch, int32_t rowOffset, int32_t shift,
                      int32_t width, int32_t rows, int32_t x, GradientSpan& g) {
     static constexpr int kChannelShift[3] = {16, 8, 0};
+    // The channel loops are unrolled so the running sums stay in registers.
     for (int32_t row = 0; row < rows; ++row) {
         int32_t running[3];
         int32_t step[3];
+#pragma GCC unroll 3
         for (int c = 0; c < 3; ++c) {
             running[c] = g.left[c] + 128;
             step[c] = (g.right[c] - g.left[c]) >> shift;
@@ -108,6 +110,7 @@ void AddGradientSpan(uint32_t* frame, int32_t pitch, int32_t rowOffset, int32_t 
         uint32_t* pixel = frame + rowOffset + x;
         for (int32_t i = 0; i < width; ++i) {
             uint32_t out = 0;
+#pragma GCC unroll 3
             for (int c = 0; c < 3; ++c) {
                 int32_t old = static_cast<int32_t>((pixel[i] >> kChannelShift[c]) & 0xFF);
                 int32_t value = std::clamp(old + (running[c] >> 8), 0, 255);
@@ -116,6 +119,7 @@ void AddGradientSpan(uint32_t* frame, int32_t pitch, int32_t rowOffset, int32_t 
             }
             pixel[i] = out;
         }
+#pragma GCC unroll 3
         for (int c = 0; c < 3; ++c) {
             g.left[c] += g.leftStep[c];
             g.right[c] += g.rightStep[c];

@@ -2,7 +2,8 @@
 // reach, camera-relative terms, visibility with screen spans, BSP, mirror
 // lists, light selection, shadow tables, view-ray set-up) at 640 x 480, over
 // frames of the demo scene's camera tour and of the scene test suite's scene;
-// and the two predicates every object meets each frame.
+// the shadow pair table's set-up over fields of 100 to 800 objects; and the
+// two predicates every object meets each frame.
 
 #include <benchmark/benchmark.h>
 
@@ -196,6 +197,101 @@ void BM_PreselectFixtureFrame(benchmark::State& state) {
     RunFrames(state, LoadFixtureScene);
 }
 BENCHMARK(BM_PreselectFixtureFrame)->Unit(benchmark::kMicrosecond);
+
+// A floor under rows of 40 small spheres, lit by one light from above the
+// field: `objects` objects in all.
+std::string SphereFieldScene(int32_t objects) {
+    using fixture::At;
+    std::string t = fixture::Header();
+    t += fixture::Object("unten.lwo", At(0, 0, 30, 60, 0, 80));
+    int32_t placed = 1;
+    for (int32_t row = 0; placed < objects; ++row) {
+        for (int32_t col = 0; col < 40 && placed < objects; ++col, ++placed) {
+            const float x = -19.5f + static_cast<float>(col) + 0.3f * static_cast<float>(row % 2);
+            const float z = 4.0f + 1.5f * static_cast<float>(row);
+            const float y = 0.45f + 0.25f * static_cast<float>((col * 7 + row * 3) % 5);
+            t += fixture::Object("sphere.lwo", At(x, y, z, 0.8f, 0.8f, 0.8f), {}, 3);
+        }
+    }
+    fixture::Light light;
+    light.motion = {At(-4, 6, 16)};
+    light.range = 60;
+    t += fixture::LightBlock(light);
+    t += fixture::Camera({At(0, 7, -12, 1, 1, 1)});
+    t += fixture::Footer();
+    return t;
+}
+
+// Everything of a frame's preselection up to the shadow pair table.
+void RunStagesBeforePairTable(int32_t frame) {
+    AnimateTo(frame);
+    RunObjectStages(frame, kWidth, kHeight);
+    PreselectState& p = Preselect;
+    PreselectMirrorInitTables();
+    FrameVars.MirrorFlag = Config.reflection != 0 ? CheckCalcMirr(p.VisObjCount) : 0;
+    if (FrameVars.MirrorFlag != 0) {
+        SetupPlaneCutBoxes(p.VisObjCount, p.VisObjList, kWidth, kHeight, 4, 4);
+        FlushMirrBspTable();
+        SetupNearMirrTable();
+        SetupMirrObjPairTable(p.VisObjCount);
+    }
+    const FrustumTable& f = FrameVars.FrustumPointTable;
+    LightSelectInit();
+    LightSelectShadows(0.0f, FrameVars.MirrorFlag, kWidth, kHeight, f.x[0], f.y[0], f.z[0]);
+    InitObjOkTable();
+    LightShadowInitTables();
+    if (FrameVars.MirrorFlag != 0) {
+        SetupShadowAllTableMirr(p.FrameLightCount, kWidth, kHeight);
+    } else {
+        SetupShadowAllTable(p.FrameLightCount, kWidth, kHeight);
+    }
+}
+
+// SetupShadowObjObjTable alone, every object counting as moved (as after
+// the motion step of every frame of a run), over a sphere field of
+// state.range(0) objects. Under callgrind:
+//   --toggle-collect=SetupShadowObjObjTable --benchmark_filter=PairTable
+void BM_ShadowPairTable(benchmark::State& state) {
+    ResetAll();
+    const int32_t objects = static_cast<int32_t>(state.range(0));
+    {
+        TempFolder folder;
+        folder.WriteHostFile("scn/bench/field.lws", SphereFieldScene(objects));
+        FillViewTableDefaults(Scene.ViewRangeTable, Scene.FocusTable, 100.0f * 100.0f);
+        SceneLoadSettings settings;
+        settings.ScenePath = "scn\\bench\\field.lws";
+        PrepareRun(LoadLwsScene(Scene, settings), false);
+    }
+    Config.shadows = 1;
+    Config.reflection = 1;
+    int64_t pairs = 0, frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        RunStagesBeforePairTable(0);
+        state.ResumeTiming();
+        SetupShadowObjObjTable(FrameVars.MirrorFlag);
+        state.PauseTiming();
+        const PreselectState& p = Preselect;
+        for (int32_t k = 0; k < p.VisObjCount; ++k) {
+            const uint8_t* row = p.ShadowPairFlags[p.VisObjList[k]];
+            for (int32_t n = 0; n < p.ShaCasterCount; ++n) pairs += row[p.ShaCasterList[n]] & 1;
+        }
+        ++frames;
+        state.ResumeTiming();
+    }
+    const double n = frames > 0 ? static_cast<double>(frames) : 1.0;
+    state.counters["objects"] = Scene.ObjCount;
+    state.counters["receivers"] = Preselect.VisObjCount;
+    state.counters["casters"] = Preselect.ShaCasterCount;
+    state.counters["pairs"] = static_cast<double>(pairs) / n;
+    ResetAll();
+}
+BENCHMARK(BM_ShadowPairTable)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Arg(800)
+    ->Unit(benchmark::kMicrosecond);
 
 // Per object and frame: the view test of GenObjectVisibility and the two
 // screen-span searches of a visible object.

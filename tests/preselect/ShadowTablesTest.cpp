@@ -166,5 +166,127 @@ TEST_F(PairTable, RowsOfUnchangedReceiversUpdateOnlyChangedCasters) {
     EXPECT_EQ(Scene.ObjShaPairStamp[unlit], 0);
 }
 
+// The rows come from a cut of the casters by the sides of their boxes the
+// lights lie on; a plain pass over every caster is the reference. Each row a
+// call rebuilds must hold the pair test for every caster it tests (all of
+// them, or the changed ones for a kept row) and keep every other entry.
+class PairTableAgainstPlainPass : public PreselectTest {
+  protected:
+    uint32_t seed = 12345;
+    float Uniform(float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    }
+
+    // Spheres, floors, ceilings and walls of either facing (some two-sided),
+    // and triangles of two meshes, scattered in front of the camera.
+    void ScatterObjects(int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            const float x = Uniform(-25, 25), y = Uniform(-8, 8), z = Uniform(8, 60);
+            const float size = Uniform(0.3f, 4);
+            const float facing = Uniform(0, 1) < 0.5f ? -1.0f : 1.0f;
+            int32_t o = -1;
+            switch (i % 6) {
+                case 0:
+                case 1:
+                    o = Sphere(x, y, z, size);
+                    break;
+                case 2:
+                    o = FloorY(x - size, x + size, y, z - size, z + size, facing);
+                    break;
+                case 3:
+                    o = WallX(x, y - size, y + size, z - size, z + size, facing);
+                    break;
+                case 4:
+                    o = WallZ(x - size, x + size, y - size, y + size, z, facing);
+                    break;
+                default: {
+                    const Point3 corners[3] = {{x, y, z}, {x + size, y, z + 1}, {x, y + size, z}};
+                    o = AddTriangleObject(Scene, KindTriangle, 0, 0, 1, 1, corners, i % 2);
+                }
+            }
+            Scene.ObjTable[o].TwoSided = i % 5 == 0 ? 1 : 0;
+        }
+    }
+
+    // Fills every row with a pattern, rebuilds the table, and compares.
+    void CheckFrame(const char* scene, int32_t frame) {
+        PreselectState& p = Preselect;
+        const int32_t previousCall = Scene.ShaPairStamp;
+        std::vector<int32_t> stampBefore(MaxObjects);
+        for (int32_t r = 0; r < Scene.ObjCount; ++r) {
+            stampBefore[r] = Scene.ObjShaPairStamp[r];
+            for (int32_t c = 0; c < Scene.ObjCount; ++c) {
+                p.ShadowPairFlags[r][c] = static_cast<uint8_t>(0x40 | ((r * 7 + c * 3) & 7));
+            }
+        }
+        RunPreselection(0, view.width, view.height);
+        int32_t rows = 0, keptRows = 0, ones = 0, zeros = 0;
+        for (int32_t r = 0; r < Scene.ObjCount; ++r) {
+            std::vector<bool> tested(Scene.ObjCount, false);
+            if (Scene.ObjShaPairStamp[r] == Scene.ShaPairStamp) {
+                ++rows;
+                const bool kept = Scene.ObjVisible[r] == 0 && stampBefore[r] == previousCall;
+                keptRows += kept ? 1 : 0;
+                const int32_t* list = kept ? p.ShaChangedList : p.ShaCasterList;
+                const int32_t count = kept ? p.ShaChangedCount : p.ShaCasterCount;
+                for (int32_t k = 0; k < count; ++k) tested[list[k]] = true;
+            }
+            for (int32_t c = 0; c < Scene.ObjCount; ++c) {
+                const uint8_t entry = p.ShadowPairFlags[r][c];
+                if (!tested[c]) {
+                    ASSERT_EQ(entry, 0x40 | ((r * 7 + c * 3) & 7))
+                        << scene << " frame " << frame << ": untested entry " << r << ", " << c;
+                    continue;
+                }
+                ASSERT_EQ(entry, ShadowPairMayShadow(r, c) ? 1 : 0)
+                    << scene << " frame " << frame << ": receiver " << r << ", caster " << c;
+                ++(entry != 0 ? ones : zeros);
+            }
+        }
+        // Scenes where the cut has much to keep and much to drop.
+        EXPECT_GT(rows, 10) << scene << " frame " << frame;
+        EXPECT_GT(ones, 20) << scene << " frame " << frame;
+        EXPECT_GT(zeros, ones) << scene << " frame " << frame;
+        if (frame > 0) {
+            EXPECT_GT(keptRows, 10) << scene << " frame " << frame;
+        }
+    }
+
+    // Frames with the lights moved and half the objects standing still, so
+    // that kept rows take only the changed casters.
+    void CheckFrames(const char* scene) {
+        FinishObjects();
+        for (int32_t frame = 0; frame < 4; ++frame) {
+            CheckFrame(scene, frame);
+            for (int32_t i = 0; i < Scene.ObjCount; ++i) {
+                Scene.ObjVisible[i] = Uniform(0, 1) < 0.5f ? 1 : 0;
+            }
+            LightRecord& l = Scene.LightTable[frame % Scene.LightCount];
+            l.PosX += Uniform(-6, 6), l.PosZ += Uniform(-6, 6);
+        }
+    }
+};
+
+TEST_F(PairTableAgainstPlainPass, ScatteredKindsUnderLightsInsideAndAbove) {
+    ScatterObjects(240);
+    Light(0, 20, 30, 80);
+    Light(-15, 0, 25, 40);
+    Light(12, -4, 50, 30);
+    CheckFrames("scattered");
+}
+
+TEST_F(PairTableAgainstPlainPass, SphereFieldOnAFloor) {
+    FloorY(-30, 30, 0, 5, 70, 1);
+    for (int32_t row = 0; row < 8; ++row) {
+        for (int32_t col = 0; col < 30; ++col) {
+            const float y = 0.45f + 0.25f * static_cast<float>((col * 7 + row * 3) % 5);
+            Sphere(-14.5f + static_cast<float>(col), y, 10 + 1.5f * static_cast<float>(row), 0.4f);
+        }
+    }
+    Light(-4, 6, 16, 60);
+    CheckFrames("sphere field");
+}
+
 }  // namespace
 }  // namespace preselectfixture

@@ -1,6 +1,9 @@
 // Boolean (exclude) objects: which partners each flagged object gets, and
 // which hit points they cut away.
 
+#include <limits>
+#include <vector>
+
 #include "TraceFixture.h"
 
 namespace {
@@ -192,6 +195,75 @@ TEST_F(TraceTest, AListHoldsEightPartnersAndDropsTheRest) {
     EXPECT_TRUE(Listed(body, cutters[7], 1));
     EXPECT_FALSE(Listed(body, cutters[8], 1));
     EXPECT_EQ(Exclude.ExcludeList[0][cutters[0]][0], cutters[1]) << "the next row is untouched";
+}
+
+// Y planes take every partner their extents overlap, so the lists are known
+// from the extents alone: per mode, the first eight overlapping members of
+// the object's group in list order. Groups interleave in the list, boxes are
+// scattered and some overlap many others, some are not numbers, and a few
+// objects are flagged with a mode no list takes. Piled up, every member of a
+// group overlaps every other; or few members take partners at all.
+TEST_F(TraceTest, PartnerListsMatchAPlainSearchInListOrder) {
+    struct Layout {
+        const char* name;
+        float spread;
+        bool (*takesPartners)(int32_t object);
+        int32_t fullLists, listed;  // at least
+    };
+    const Layout layouts[] = {
+        {"scattered", 15, [](int32_t i) { return i % 29 != 0; }, 10, 1000},
+        {"piled up", 0.1f, [](int32_t i) { return i % 29 != 0; }, 10, 1000},
+        {"few partners", 5, [](int32_t i) { return i % 23 == 0; }, 0, 100},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        ResetAll();
+        uint32_t seed = 7;
+        const auto uniform = [&seed](float lo, float hi) {
+            seed = seed * 1664525u + 1013904223u;
+            return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+        };
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        for (int32_t i = 0; i < 400; ++i) {
+            const float x = uniform(-layout.spread, layout.spread);
+            const float z = uniform(-layout.spread, layout.spread);
+            const float w = i % 17 == 0 ? uniform(10, 60) : uniform(0.5f, 4);
+            const float d = i % 13 == 0 ? uniform(10, 60) : uniform(0.5f, 4);
+            BoxBounds box{x, x + w, 0, 0, z, z + d};
+            if (i % 61 == 5) box.MinX = nan;
+            if (i % 67 == 9) box.MaxZ = nan;
+            const int32_t mode = layout.takesPartners(i) ? 1 + (i * 7 / 3) % 3 : 4 + i % 2;
+            Flagged(KindPlaneY, mode, box, 1, i % 3 == 0 ? 1 : 2 + i % 2);
+        }
+        AllInRange();
+        SetupExcludeTable();
+        const auto overlap = [](float minA, float maxA, float minB, float maxB) {
+            return maxA >= minB && minA <= maxB;
+        };
+        int32_t full = 0, listed = 0;
+        for (int32_t a = 0; a < Scene.ObjCount; ++a) {
+            const ObjRecord& oa = Scene.ObjTable[a];
+            std::vector<int32_t> expected[ExcludeModeCount];
+            for (int32_t b = 0; b < Scene.ObjCount; ++b) {
+                const ObjRecord& ob = Scene.ObjTable[b];
+                if (b == a || ob.ExcludeGroup != oa.ExcludeGroup || ob.ExcludeMode > 3) continue;
+                if (overlap(oa.MinX, oa.MaxX, ob.MinX, ob.MaxX) &&
+                    overlap(oa.MinZ, oa.MaxZ, ob.MinZ, ob.MaxZ) &&
+                    expected[ob.ExcludeMode - 1].size() < ExcludeRowSize) {
+                    expected[ob.ExcludeMode - 1].push_back(b);
+                }
+            }
+            for (int32_t mode = 0; mode < ExcludeModeCount; ++mode) {
+                const int32_t* row = Exclude.ExcludeList[mode][a];
+                const std::vector<int32_t> lists(row, row + Exclude.ExcludeCount[mode][a]);
+                ASSERT_EQ(lists, expected[mode]) << "object " << a << " mode " << mode + 1;
+                full += lists.size() == ExcludeRowSize ? 1 : 0;
+                listed += static_cast<int32_t>(lists.size());
+            }
+        }
+        EXPECT_GE(full, layout.fullLists);
+        EXPECT_GT(listed, layout.listed);
+    }
 }
 
 class ExcludeTest : public TraceTest {

@@ -446,6 +446,43 @@ TEST_F(PixelRuleTest, TexelsBlendAndScaleByTheirLightCodes) {
     EXPECT_EQ(ShadeSampleRecord(Record(obj, SampleNone, 0, 0, 65536)), 0u);
 }
 
+// The blend weighs the four texels around (u, v) with (256 - fx or fx) x
+// (256 - fy or fy); full channels at every fraction must not spill into their
+// neighbours.
+TEST_F(PixelRuleTest, BlendOfFullChannelsMatchesTheFourWeights) {
+    const int32_t obj = Ball();
+    Scene.ObjTable[obj].Tex = 6;
+    const uint16_t kQuads[][4] = {{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+                                  {0xF800, 0x07E0, 0x001F, 0xFFFF},
+                                  {0x07E0, 0xFFFF, 0x0000, 0xF81F},
+                                  {0x0000, 0xFFFF, 0xFFFF, 0x0000}};
+    const int32_t kFractions[] = {0, 1, 127, 128, 255};
+    for (const auto& q : kQuads) {
+        // Texels (0, 0), (1, 0), (0, 1), (1, 1) of a 2 x 2 texture.
+        tracefix::TestTexture tex{{q[0], q[1], q[2], q[3]}, 2};
+        UseTexture(6, tex);
+        for (int32_t fx : kFractions) {
+            for (int32_t fy : kFractions) {
+                const int32_t w[4] = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy,
+                                      fx * fy};
+                int32_t sum[3] = {};
+                for (int k = 0; k < 4; ++k) {
+                    sum[0] += w[k] * (q[k] >> 11);
+                    sum[1] += w[k] * ((q[k] >> 5) & 0x3F);
+                    sum[2] += w[k] * (q[k] & 0x1F);
+                }
+                const uint32_t expected = static_cast<uint32_t>(sum[0] >> 13) << 16 |
+                                          static_cast<uint32_t>(sum[1] >> 14) << 8 |
+                                          static_cast<uint32_t>(sum[2] >> 13);
+                EXPECT_EQ(ShadeSampleRecord(Record(obj, SampleNone, fx << 8, fy << 8, 65536)),
+                          expected)
+                    << std::hex << q[0] << " " << q[1] << " " << q[2] << " " << q[3] << std::dec
+                    << " fx " << fx << " fy " << fy;
+            }
+        }
+    }
+}
+
 TEST_F(PixelRuleTest, MirrorsMixTheirOwnAndTheMirroredColour) {
     const int32_t mirror = Ball();
     const int32_t seen = Wall();
