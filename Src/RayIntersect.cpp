@@ -320,18 +320,6 @@ template <int32_t kBase, bool kMirror>
     return true;
 }
 
-// The texel lookup, inlined: every hit on a cut-out plane asks it. A number
-// outside the table or a slot never set up reads as a hole.
-[[gnu::always_inline]] inline bool TexelSolid(int32_t tex, int32_t u, int32_t v) {
-    if (!IsTextureNumber(tex)) return false;
-    const size_t t = static_cast<size_t>(tex);
-    const uint16_t* pixels = TextureTable.TexPixels[t];
-    if (!pixels) return false;
-    const int32_t column = (u >> 16) & TextureTable.TexWidthMask[t];
-    const int32_t row = (v >> 16) & TextureTable.TexHeightMask[t];
-    return pixels[column + (row << TextureTable.TexShift[t])] != 0;
-}
-
 // A see-through texel (0) of an axis plane with the view-ray flag is a hole;
 // u and v as the plane's texture mapping takes them.
 template <int32_t kBase>
@@ -339,13 +327,13 @@ template <int32_t kBase>
     if constexpr (kBase == KindPlaneY) {
         const int32_t u = RoundToInt((c.x - obj.TexAddU) * obj.TexScaleFixedX);
         const int32_t v = RoundToInt((c.z - obj.TexAddV) * obj.TexScaleFixedZ);
-        return TexelSolid(obj.Tex, u, v);
+        return TextureTexelFixed(obj.Tex, u, v) != 0;
     }
     const float along = kBase == KindPlaneX ? c.z : c.x;
     const float scale = kBase == KindPlaneX ? obj.TexScaleFixedZ : obj.TexScaleFixedX;
     const int32_t u = RoundToInt((along - obj.TexAddU) * scale);
     const int32_t v = RoundToInt((c.y - obj.TexAddV) * obj.TexScaleFixedY);
-    return TexelSolid(obj.Tex, u, v);
+    return TextureTexelFixed(obj.Tex, u, v) != 0;
 }
 
 // Discs keep the hits inside their ellipse (CutDist 1) or around it (0).
