@@ -813,8 +813,7 @@ void RayMirrShadowTestPass1(int32_t count, int32_t light, int32_t& code, int32_t
     uint8_t* pairs = Preselect.ShadowPairFlags[receiver];
     ShadowWalk<kPointTest>(
         LightRay(light), light, count, list, code, filter,
-        ListScan(list, count,
-                 [&](int32_t c) { return (pairs[c] != 0) & (mirrShaFlagsRow[c] != 0); }),
+        ListScan(list, count, [&](int32_t c) { return pairs[c] != 0 && mirrShaFlagsRow[c] != 0; }),
         [&](int32_t c) { pairs[c] |= 4; });
 }
 
