@@ -52,9 +52,15 @@ int32_t* CurrentRecord() {
     return samples[static_cast<uint32_t>(RayVars.SampleIndex) >> 4].words;
 }
 
-void SetRecordBit(int32_t word, int32_t light) {
-    int32_t& bits = CurrentRecord()[word];
+// The record stays the same through a hit's light loop; the loops look it
+// up once.
+void SetRecordBit(int32_t* record, int32_t word, int32_t light) {
+    int32_t& bits = record[word];
     bits = static_cast<int32_t>(static_cast<uint32_t>(bits) | LightBit(light));
+}
+
+void SetRecordBit(int32_t word, int32_t light) {
+    SetRecordBit(CurrentRecord(), word, light);
 }
 
 // Shading curve `curve` around its centre; numbers from the attribute files
@@ -377,6 +383,7 @@ void Pass2DirectLights(const CornerAnswer& corners) {
     const ObjRecord& o = Scene.ObjTable[object];
     const Material m = MaterialAt(object, SampleU);
     CornerCasters casters;
+    int32_t* const record = CurrentRecord();
     ForEachLight(Preselect.ObjLightList[object], Preselect.ObjLightCount[object], [&](int32_t l) {
         const LightRecord& light = Scene.LightTable[l];
         if (light.NodeCount != 0) {
@@ -395,7 +402,7 @@ void Pass2DirectLights(const CornerAnswer& corners) {
         } else if (AnyBelowOne(filter)) {
             AddPointLight(l, &filter);
         }
-        if (writeBits && code >= 0) SetRecordBit(SampleLightBits, l);
+        if (writeBits && code >= 0) SetRecordBit(record, SampleLightBits, l);
     });
 }
 
@@ -698,6 +705,7 @@ void RayCalcHitLightsPass1(int32_t column, int32_t /*line*/) {
     const Material m = MaterialAt(object, SampleU);
     RenderPassState& rp = RenderPass;
     const int32_t half = rp.ShaListHalf != 0 ? 1 : 0;
+    int32_t* const record = CurrentRecord();
     ForEachLight(Preselect.ObjLightList[object], Preselect.ObjLightCount[object], [&](int32_t l) {
         const LightRecord& light = Scene.LightTable[l];
         if (light.NodeCount != 0) {
@@ -707,7 +715,7 @@ void RayCalcHitLightsPass1(int32_t column, int32_t /*line*/) {
         if (!PointInReach(o, light, true)) return;
         const float shade = ShadeFactor(m);
         if (!(shade > 0.0f)) return;
-        SetRecordBit(SampleLitBits, l);
+        SetRecordBit(record, SampleLitBits, l);
         int32_t code = ShadowCodeClear;
         ShadowFilter filter;
         const int32_t count = rp.LineShaCount[half][l];
@@ -721,7 +729,7 @@ void RayCalcHitLightsPass1(int32_t column, int32_t /*line*/) {
             AddPointLight(l, nullptr);
         } else {
             AddPointLight(l, &filter);
-            SetRecordBit(SampleLightBits, l);
+            SetRecordBit(record, SampleLightBits, l);
         }
     });
 }
@@ -734,6 +742,7 @@ void RayCalcMirrorHitLightsPass1() {
     RayCalcSurfaceColor(object, SampleMirrU);
     const Material m = MaterialAt(object, SampleMirrU);
     PreselectState& ps = Preselect;
+    int32_t* const record = CurrentRecord();
     ForEachLight(ps.MirrObjLightList[object], ps.MirrObjLightCount[object], [&](int32_t l) {
         const LightRecord& light = Scene.LightTable[l];
         if (light.NodeCount != 0) {
@@ -761,7 +770,7 @@ void RayCalcMirrorHitLightsPass1() {
                 AddPointLight(l, &filter);
             }
         }
-        if (code != ShadowCodeClear) SetRecordBit(SampleMirrLightBits, l);
+        if (code != ShadowCodeClear) SetRecordBit(record, SampleMirrLightBits, l);
         if (occluder >= 0 && ValidObject(RayVars.HitObj)) {
             RenderPass.MirrPairFlags[RayVars.HitObj][occluder] |= 2;
         }
@@ -793,6 +802,7 @@ void RayCalcMirrorHitLights() {
     PreselectState& ps = Preselect;
     RenderPassState& rp = RenderPass;
     int32_t cornersSawHit = -1;  // -1: not asked yet for this hit
+    int32_t* const record = CurrentRecord();
     ForEachLight(ps.MirrObjLightList[object], ps.MirrObjLightCount[object], [&](int32_t l) {
         const LightRecord& light = Scene.LightTable[l];
         if (light.NodeCount != 0) {
@@ -830,7 +840,7 @@ void RayCalcMirrorHitLights() {
                 AddPointLight(l, &filter);
             }
         }
-        if (code != ShadowCodeClear) SetRecordBit(SampleMirrLightBits, l);
+        if (code != ShadowCodeClear) SetRecordBit(record, SampleMirrLightBits, l);
     });
 }
 
