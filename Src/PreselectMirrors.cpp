@@ -98,6 +98,16 @@ bool WithinNormBoxGaps(const ObjRecord& m, const ObjRecord& o, float reach) {
     return true;
 }
 
+float NormBoxGap2(const ObjRecord& m, const ObjRecord& o) {
+    float gap2 = 0.0f;
+    for (int32_t slot = 0; slot < 6; slot += 2) {
+        const float gap = std::max(
+            {m.NormBox[slot] - o.NormBox[slot + 1], o.NormBox[slot] - m.NormBox[slot + 1], 0.0f});
+        gap2 += gap * gap;
+    }
+    return gap2;
+}
+
 void AppendMirrorObject(int32_t m, int32_t o) {
     int32_t& count = Preselect.MirrObjCount[m];
     if (count < MaxObjects) Preselect.MirrObjList[m][count++] = o;
@@ -211,10 +221,10 @@ bool PlaneMirrorCandidate(int32_t mi, int32_t oi, float reach, const Camera& c) 
     const float n = NormalOnAxis(m, axis);
     if (n > 0.0f && !(m.NormBox[lo] <= o.NormBox[lo + 1])) return false;
     if (n < 0.0f && !(o.NormBox[lo] <= m.NormBox[lo + 1])) return false;
-    // Within the view distance left beyond the mirror.
-    const Point d{m.PosX - o.PosX, m.PosY - ShaYSign[KindIndex(o.Kind)] * o.PosY, m.PosZ - o.PosZ};
-    const float q = reach - ReachRadius(o);
-    if (!(q < 0.0f || Length2(d) < q * q)) return false;
+    // Within the view distance left beyond the mirror. A reflected ray may
+    // leave from any point of the mirror, so the gap between the boxes
+    // counts, not the distance between the centres.
+    if (!(NormBoxGap2(m, o) < reach * reach) || reach <= 0.0f) return false;
     const int32_t otherAxis = Base(o);
     if (o.TwoSided != 0) {
         // Seen from either side.

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "PolygonCoords.h"
 #include "TexelLookup.h"
@@ -278,7 +281,7 @@ bool ReachesPlane(float off, float dAxis) {
 // x, y (5, 4).
 template <int32_t kBase, bool kMirror>
 [[gnu::always_inline]] inline bool TestPlaneAs(const ObjRecord& obj, const float* d, const float* s,
-                                               const Origin& o, Candidate& c) {
+                                               const Origin& o, float limit, Candidate& c) {
     constexpr int kAxis = kBase == KindPlaneY ? 1 : kBase == KindPlaneX ? 0 : 2;
     constexpr int kSlopeA = kBase == KindPlaneY ? 3 : kBase == KindPlaneX ? 0 : 5;
     constexpr int kSlopeB = kBase == KindPlaneY ? 2 : kBase == KindPlaneX ? 1 : 4;
@@ -303,7 +306,10 @@ template <int32_t kBase, bool kMirror>
     if (!Within(b, BoxEnd<kMirror>(obj, o, kEndB), BoxEnd<kMirror>(obj, o, kEndB + 1))) {
         return false;
     }
+    // Most planes a primary ray meets lie behind the nearest hit so far:
+    // their hit point is never formed.
     c.d2 = off * off + a * a + b * b;
+    if (!(c.d2 < limit)) return false;
     if constexpr (kBase == KindPlaneY) {
         c.x = o.x + a, c.y = obj.PosY, c.z = o.z + b;
     } else if constexpr (kBase == KindPlaneX) {
@@ -427,6 +433,16 @@ bool Excluded(const ObjRecord& obj, int32_t n, const Candidate& c) {
     return obj.ExcludeMode != 0 && PointInExcludedObject(n, 0.0f, 0.0f, 0.0f, c.x, c.y, c.z) != 0;
 }
 
+// The extra tests of an axis plane or disc a view ray met: the holes of
+// cut-out planes, the ellipse of discs, and the cutters of those across y.
+template <int32_t kBase>
+[[gnu::always_inline]] inline bool PlaneKeeps(const ObjRecord& obj, int32_t n, const Candidate& c) {
+    const bool kept = obj.Kind == kBase ? obj.ViewRayFlag == 0 || PlaneTexelSolid<kBase>(obj, c)
+                                        : DiscKeeps(obj, c);
+    if constexpr (kBase == KindPlaneY) return kept && !Excluded(obj, n, c);
+    return kept;
+}
+
 // The kind's test against one candidate, with its extra tests, for a hit
 // nearer than `limit`. kMirror: a reflected ray (terms from the origin,
 // one-sided planes); otherwise a primary ray from the camera.
@@ -456,22 +472,17 @@ template <bool kMirror>
         case KindCylinderX:
             return near(TestCylinder<kMirror>(obj, d, o, c)) && !Excluded(obj, n, c);
         case KindPlaneY:
-            return near(TestPlaneAs<KindPlaneY, kMirror>(obj, d, s, o, c)) &&
-                   (obj.ViewRayFlag == 0 || PlaneTexelSolid<KindPlaneY>(obj, c)) &&
-                   !Excluded(obj, n, c);
         case KindDiscY:
-            return near(TestPlaneAs<KindPlaneY, kMirror>(obj, d, s, o, c)) && DiscKeeps(obj, c) &&
-                   !Excluded(obj, n, c);
+            return near(TestPlaneAs<KindPlaneY, kMirror>(obj, d, s, o, limit, c)) &&
+                   PlaneKeeps<KindPlaneY>(obj, n, c);
         case KindPlaneX:
-            return near(TestPlaneAs<KindPlaneX, kMirror>(obj, d, s, o, c)) &&
-                   (obj.ViewRayFlag == 0 || PlaneTexelSolid<KindPlaneX>(obj, c));
         case KindDiscX:
-            return near(TestPlaneAs<KindPlaneX, kMirror>(obj, d, s, o, c)) && DiscKeeps(obj, c);
+            return near(TestPlaneAs<KindPlaneX, kMirror>(obj, d, s, o, limit, c)) &&
+                   PlaneKeeps<KindPlaneX>(obj, n, c);
         case KindPlaneZ:
-            return near(TestPlaneAs<KindPlaneZ, kMirror>(obj, d, s, o, c)) &&
-                   (obj.ViewRayFlag == 0 || PlaneTexelSolid<KindPlaneZ>(obj, c));
         case KindDiscZ:
-            return near(TestPlaneAs<KindPlaneZ, kMirror>(obj, d, s, o, c)) && DiscKeeps(obj, c);
+            return near(TestPlaneAs<KindPlaneZ, kMirror>(obj, d, s, o, limit, c)) &&
+                   PlaneKeeps<KindPlaneZ>(obj, n, c);
         case KindTriangle:
             return near(TestPolygon<kMirror>(obj, d, o, c));
         case KindDiagonal:
@@ -560,6 +571,539 @@ int32_t NearestMirror(int32_t column, int32_t line) {
     return nearest;
 }
 
+// --- Reflected rays of pass 1 over a mirror's candidate table. ---
+
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = int32_t __attribute__((vector_size(16)));
+
+Float4 Splat(float value) {
+    return Float4{value, value, value, value};
+}
+
+template <typename Vector, typename T>
+Vector Lanes(const T* at) {
+    Vector v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+uint32_t LaneBits(Int4 mask) {
+#if defined(__SSE__)
+    return static_cast<uint32_t>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
+#else
+    return (mask[0] & 1) | (mask[1] & 2) | (mask[2] & 4) | (mask[3] & 8);
+#endif
+}
+
+// Column group of the axis planes and discs: across y, x, z; -1 the others.
+int32_t PlaneGroup(int32_t kind) {
+    switch (kind) {
+        case KindPlaneY:
+        case KindDiscY:
+            return 0;
+        case KindPlaneX:
+        case KindDiscX:
+            return 1;
+        case KindPlaneZ:
+        case KindDiscZ:
+            return 2;
+        default:
+            return -1;
+    }
+}
+
+bool MetByViewRays(int32_t kind) {
+    switch (kind) {
+        case KindSphere:
+        case KindEllipsoid:
+            return true;
+        default:
+            return PlaneGroup(kind) >= 0;
+    }
+}
+
+void AddPlaneColumn(MirrPlaneColumns& p, int32_t group, const ObjRecord& obj, int32_t at) {
+    const int32_t i = p.Count++;
+    p.ListPos[i] = static_cast<int16_t>(at);
+    p.TwoSided[i] = obj.TwoSided != 0 ? -1 : 0;
+    if (group == 0) {
+        p.Pos[i] = obj.PosY, p.Normal[i] = obj.NormalY;
+        p.LowA[i] = obj.MinX, p.HighA[i] = obj.MaxX, p.LowB[i] = obj.MinZ, p.HighB[i] = obj.MaxZ;
+    } else if (group == 1) {
+        p.Pos[i] = obj.PosX, p.Normal[i] = obj.NormalX;
+        p.LowA[i] = obj.MinY, p.HighA[i] = obj.MaxY, p.LowB[i] = obj.MinZ, p.HighB[i] = obj.MaxZ;
+    } else {
+        p.Pos[i] = obj.PosZ, p.Normal[i] = obj.NormalZ;
+        p.LowA[i] = obj.MinX, p.HighA[i] = obj.MaxX, p.LowB[i] = obj.MinY, p.HighB[i] = obj.MaxY;
+    }
+}
+
+// A NaN position puts the origin at no distance from the plane, which no
+// ray reaches.
+void PadPlaneColumns(MirrPlaneColumns& p) {
+    while (p.Count % MirrPlaneLanes != 0) {
+        const int32_t i = p.Count++;
+        p.ListPos[i] = 0;
+        p.Pos[i] = std::nanf("");
+        p.Normal[i] = 0.0f, p.TwoSided[i] = 0;
+        p.LowA[i] = p.HighA[i] = p.LowB[i] = p.HighB[i] = 0.0f;
+    }
+}
+
+void AddPolygonColumn(MirrPolygonColumns& p, const ObjRecord& obj, int32_t at) {
+    const int32_t i = p.Count++;
+    p.ListPos[i] = static_cast<int16_t>(at);
+    p.Diagonal[i] = obj.Kind == KindDiagonal ? -1 : 0;
+    p.NormX[i] = obj.PolyNormX, p.NormY[i] = obj.PolyNormY, p.NormZ[i] = obj.PolyNormZ;
+    p.PosX[i] = obj.PosX, p.PosY[i] = obj.PosY, p.PosZ[i] = obj.PosZ;
+    p.MinX[i] = obj.MinX, p.MaxX[i] = obj.MaxX;
+    p.MinY[i] = obj.MinY, p.MaxY[i] = obj.MaxY;
+    p.MinZ[i] = obj.MinZ, p.MaxZ[i] = obj.MaxZ;
+}
+
+// A diagonal piece with no normal faces no ray.
+void PadPolygonColumns(MirrPolygonColumns& p) {
+    while (p.Count % MirrPlaneLanes != 0) {
+        const int32_t i = p.Count++;
+        p.ListPos[i] = 0;
+        p.Diagonal[i] = -1;
+        p.NormX[i] = p.NormY[i] = p.NormZ[i] = 0.0f;
+        p.PosX[i] = p.PosY[i] = p.PosZ[i] = 0.0f;
+        p.MinX[i] = p.MaxX[i] = p.MinY[i] = p.MaxY[i] = p.MinZ[i] = p.MaxZ[i] = 0.0f;
+    }
+}
+
+void AddCylinderColumn(MirrCylinderColumns& p, const ObjRecord& obj, int32_t at) {
+    const int32_t i = p.Count++;
+    const CrossAxes axes = CylinderAxes(obj.Kind);
+    const float pos[3] = {obj.PosX, obj.PosY, obj.PosZ};
+    p.ListPos[i] = static_cast<int16_t>(at);
+    p.PosA[i] = pos[axes.a], p.PosB[i] = pos[axes.b];
+    p.Radius2[i] = obj.Radius2, p.CutDist[i] = obj.CutDist;
+    p.Live[i] = -1;
+}
+
+void PadCylinderColumns(MirrCylinderColumns& p) {
+    while (p.Count % MirrPlaneLanes != 0) {
+        const int32_t i = p.Count++;
+        p.ListPos[i] = 0;
+        p.PosA[i] = p.PosB[i] = p.Radius2[i] = p.CutDist[i] = 0.0f;
+        p.Live[i] = 0;
+    }
+}
+
+void AddQuadColumn(MirrQuadColumns& p, const ObjRecord& obj, int32_t at) {
+    const int32_t i = p.Count++;
+    p.ListPos[i] = static_cast<int16_t>(at);
+    p.NormX[i] = obj.PolyNormX, p.NormY[i] = obj.PolyNormY, p.NormZ[i] = obj.PolyNormZ;
+    p.PosX[i] = obj.PosX, p.PosY[i] = obj.PosY, p.PosZ[i] = obj.PosZ;
+    p.CornerX[i] = obj.CornerX[0], p.CornerY[i] = obj.CornerY[0], p.CornerZ[i] = obj.CornerZ[0];
+    for (int k = 0; k < 9; ++k) p.Edge[k][i] = obj.PolyEdge[k];
+    const float code = obj.PolyEdge[5];
+    p.Placed[i] = code != 0.0f ? -1 : 0;
+    p.ProjectsX[i] = code == 1.0f || code == 2.0f ? -1 : 0;
+    p.ProjectsXY[i] = code == 1.0f ? -1 : 0;
+}
+
+// A quad never placed is met by no ray.
+void PadQuadColumns(MirrQuadColumns& p) {
+    while (p.Count % MirrPlaneLanes != 0) {
+        const int32_t i = p.Count++;
+        p.ListPos[i] = 0;
+        p.NormX[i] = p.NormY[i] = p.NormZ[i] = p.PosX[i] = p.PosY[i] = p.PosZ[i] = 0.0f;
+        p.CornerX[i] = p.CornerY[i] = p.CornerZ[i] = 0.0f;
+        for (auto& e : p.Edge) e[i] = 0.0f;
+        p.Placed[i] = p.ProjectsX[i] = p.ProjectsXY[i] = 0;
+    }
+}
+
+void BuildMirrorTable(MirrListTable& t, const int32_t* list, int32_t count) {
+    t.List = list;
+    t.Count = count;
+    std::memset(t.Others, 0, sizeof t.Others);
+    for (MirrPlaneColumns& p : t.Planes) p.Count = 0;
+    t.Polygons.Count = 0;
+    for (MirrCylinderColumns& p : t.Cylinders) p.Count = 0;
+    t.Quads.Count = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t n = list[i];
+        if (!ValidObject(n)) continue;
+        const ObjRecord& obj = Scene.ObjTable[n];
+        const int32_t group = PlaneGroup(obj.Kind);
+        if (group >= 0) {
+            AddPlaneColumn(t.Planes[group], group, obj, i);
+        } else if (obj.Kind == KindTriangle || obj.Kind == KindDiagonal) {
+            AddPolygonColumn(t.Polygons, obj, i);
+        } else if (obj.Kind >= KindCylinderZ && obj.Kind <= KindCylinderX) {
+            AddCylinderColumn(t.Cylinders[obj.Kind - KindCylinderZ], obj, i);
+        } else if (obj.Kind == KindQuad) {
+            AddQuadColumn(t.Quads, obj, i);
+        } else if (MetByViewRays(obj.Kind)) {
+            t.Others[i / 64] |= uint64_t{1} << (i % 64);
+        }
+    }
+    for (MirrPlaneColumns& p : t.Planes) PadPlaneColumns(p);
+    PadPolygonColumns(t.Polygons);
+    for (MirrCylinderColumns& p : t.Cylinders) PadCylinderColumns(p);
+    PadQuadColumns(t.Quads);
+}
+
+// The table of `mirror`'s list: kept while the tables are open, built afresh
+// on every call otherwise.
+const MirrListTable& MirrorTable(int32_t mirror, const int32_t* list, int32_t count) {
+    IntersectState& s = Intersect;
+    if (s.MirrTablesOpen) {
+        for (const MirrListTable& t : s.MirrTables) {
+            if (t.Mirror == mirror && t.Generation == s.MirrTableGeneration && t.List == list &&
+                t.Count == count) {
+                return t;
+            }
+        }
+    }
+    const int32_t slot = s.MirrTableNext;
+    s.MirrTableNext = (slot + 1) % MirrListTableCount;
+    MirrListTable& t = s.MirrTables[slot];
+    BuildMirrorTable(t, list, count);
+    t.Mirror = s.MirrTablesOpen ? mirror : -1;
+    t.Generation = s.MirrTableGeneration;
+    return t;
+}
+
+// Sets the list positions of the lanes in `bits`.
+void MarkPassed(uint32_t bits, const int16_t* listPos, uint64_t* passed) {
+    for (; bits != 0; bits &= bits - 1) {
+        const uint32_t at = static_cast<uint16_t>(listPos[__builtin_ctz(bits)]);
+        passed[at >> 6] |= uint64_t{1} << (at & 63);
+    }
+}
+
+// Marks the list positions of the planes whose first tests the ray passes:
+// facing side, reaching the plane, within both box spans. These are the
+// plane test's rejections before its distance, computed alike.
+template <int32_t kBase>
+void MarkPlanesPassed(const MirrPlaneColumns& p, const Origin& o, uint64_t* passed) {
+    constexpr int kAxis = kBase == KindPlaneY ? 1 : kBase == KindPlaneX ? 0 : 2;
+    constexpr int kSlopeA = kBase == KindPlaneY ? 3 : kBase == KindPlaneX ? 0 : 5;
+    constexpr int kSlopeB = kBase == KindPlaneY ? 2 : kBase == KindPlaneX ? 1 : 4;
+    constexpr int kAxisA = kBase == KindPlaneX ? 1 : 0;
+    constexpr int kAxisB = kBase == KindPlaneZ ? 1 : 2;
+    const float origin[3] = {o.x, o.y, o.z};
+    const Float4 oAxis = Splat(origin[kAxis]);
+    const Float4 oA = Splat(origin[kAxisA]), oB = Splat(origin[kAxisB]);
+    const Float4 dAxis = Splat(RayVars.RayDir[kAxis]);
+    const Float4 sA = Splat(RayVars.RaySlopes[kSlopeA]), sB = Splat(RayVars.RaySlopes[kSlopeB]);
+    const Float4 zero{};
+    for (int32_t i = 0; i < p.Count; i += MirrPlaneLanes) {
+        const Float4 off = oAxis - Lanes<Float4>(p.Pos + i);
+        const Float4 along = off * dAxis;
+        Int4 pass = kBase == KindPlaneY ? along < zero : along > zero;
+        pass &= (Lanes<Float4>(p.Normal + i) * dAxis > zero) | Lanes<Int4>(p.TwoSided + i);
+        const Float4 a = off * sA;
+        pass &= (a >= Lanes<Float4>(p.LowA + i) - oA) & (a <= Lanes<Float4>(p.HighA + i) - oA);
+        const Float4 b = off * sB;
+        pass &= (b >= Lanes<Float4>(p.LowB + i) - oB) & (b <= Lanes<Float4>(p.HighB + i) - oB);
+        MarkPassed(LaneBits(pass), p.ListPos + i, passed);
+    }
+}
+
+// The same for triangles and diagonal pieces: facing (diagonal pieces) or
+// not parallel (triangles), ahead of the origin, within the box.
+void MarkPolygonsPassed(const MirrPolygonColumns& p, const Origin& o, uint64_t* passed) {
+    const float* d = RayVars.RayDir;
+    const Float4 d0 = Splat(d[0]), d1 = Splat(d[1]), d2 = Splat(d[2]);
+    const Float4 ox = Splat(o.x), oy = Splat(o.y), oz = Splat(o.z), fileOy = Splat(-o.y);
+    const Float4 zero{};
+    for (int32_t i = 0; i < p.Count; i += MirrPlaneLanes) {
+        const Float4 nx = Lanes<Float4>(p.NormX + i), ny = Lanes<Float4>(p.NormY + i),
+                     nz = Lanes<Float4>(p.NormZ + i);
+        const Float4 q = -(nx * d0 - ny * d1 + nz * d2);
+        const Int4 diagonal = Lanes<Int4>(p.Diagonal + i);
+        Int4 pass = (diagonal & (q > zero)) | (~diagonal & (q != zero));
+        const Float4 dx = ox - Lanes<Float4>(p.PosX + i);
+        const Float4 dy = fileOy - Lanes<Float4>(p.PosY + i);
+        const Float4 dz = oz - Lanes<Float4>(p.PosZ + i);
+        const Float4 t = -(dx * nx - dy * ny + dz * nz) / q;
+        pass &= t > zero;
+        const Float4 ex = t * d0;
+        pass &= (ex >= ox - Lanes<Float4>(p.MaxX + i)) & (ex <= ox - Lanes<Float4>(p.MinX + i));
+        const Float4 ey = t * d1;
+        pass &=
+            (ey >= -(Lanes<Float4>(p.MaxY + i) + oy)) & (ey <= -(Lanes<Float4>(p.MinY + i) + oy));
+        const Float4 ez = t * d2;
+        pass &= (ez >= oz - Lanes<Float4>(p.MaxZ + i)) & (ez <= oz - Lanes<Float4>(p.MinZ + i));
+        MarkPassed(LaneBits(pass), p.ListPos + i, passed);
+    }
+}
+
+Float4 SquareRoot(Float4 v) {
+#if defined(__SSE__)
+    return reinterpret_cast<Float4>(_mm_sqrt_ps(reinterpret_cast<__m128>(v)));
+#else
+    return Float4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+// The same for cylinders along one axis: the cylinder test up to its root.
+template <int32_t kKind>
+void MarkCylindersPassed(const MirrCylinderColumns& p, const Origin& o, uint64_t* passed) {
+    const CrossAxes axes = CylinderAxes(kKind);
+    const float* d = RayVars.RayDir;
+    const float origin[3] = {o.x, -o.y, o.z};
+    const float da = d[axes.a], db = d[axes.b];
+    if (!(da * da + db * db > 0.0f)) return;
+    const Float4 oA = Splat(origin[axes.a]), oB = Splat(origin[axes.b]);
+    const Float4 dA = Splat(da), dB = Splat(db), dA2 = Splat(da * da), dB2 = Splat(db * db);
+    const Float4 zero{}, two = Splat(2.0f);
+    for (int32_t i = 0; i < p.Count; i += MirrPlaneLanes) {
+        const Float4 r2 = Lanes<Float4>(p.Radius2 + i);
+        const Float4 offA = oA - Lanes<Float4>(p.PosA + i), offB = oB - Lanes<Float4>(p.PosB + i);
+        const Float4 qa = r2 - offA * offA, qb = r2 - offB * offB;
+        const Float4 pa = dA * offA, pb = dB * offB;
+        const Int4 outside = ~(qa >= zero) & ~(qb >= zero);
+        Int4 pass = Lanes<Int4>(p.Live + i) & ~((pa * pb < zero) & outside);
+        const Float4 disc = dA2 * qb + dB2 * qa + two * pa * pb;
+        pass &= ~(disc < zero);
+        const Float4 root = Lanes<Float4>(p.CutDist + i) * SquareRoot(disc);
+        pass &= ~(pa + pb - root < zero);
+        MarkPassed(LaneBits(pass), p.ListPos + i, passed);
+    }
+}
+
+Int4 InsideTriangle(Float4 u, Float4 v) {
+    return (u + v <= Splat(1.001f)) & (u >= Splat(-0.001f)) & (v >= Splat(-0.001f));
+}
+
+// The same for quads: the quad test up to its distance.
+void MarkQuadsPassed(const MirrQuadColumns& p, const Origin& o, uint64_t* passed) {
+    const float* d = RayVars.RayDir;
+    const Float4 d0 = Splat(d[0]), d1 = Splat(d[1]), d2 = Splat(d[2]);
+    const Float4 ox = Splat(o.x), oy = Splat(o.y), oz = Splat(o.z), fileOy = Splat(-o.y);
+    const Float4 zero{};
+    for (int32_t i = 0; i < p.Count; i += MirrPlaneLanes) {
+        const Float4 nx = Lanes<Float4>(p.NormX + i), ny = Lanes<Float4>(p.NormY + i),
+                     nz = Lanes<Float4>(p.NormZ + i);
+        const Float4 q = -(nx * d0 - ny * d1 + nz * d2);
+        Int4 pass = Lanes<Int4>(p.Placed + i) & (q != zero);
+        const Float4 dx = ox - Lanes<Float4>(p.PosX + i);
+        const Float4 dy = fileOy - Lanes<Float4>(p.PosY + i);
+        const Float4 dz = oz - Lanes<Float4>(p.PosZ + i);
+        const Float4 t = -(dx * nx - dy * ny + dz * nz) / q;
+        pass &= t > zero;
+        if (LaneBits(pass) == 0) continue;
+        const Float4 fx = ox - t * d0 - Lanes<Float4>(p.CornerX + i);
+        const Float4 fy = -(oy + t * d1) - Lanes<Float4>(p.CornerY + i);
+        const Float4 fz = oz - t * d2 - Lanes<Float4>(p.CornerZ + i);
+        const Int4 alongX = Lanes<Int4>(p.ProjectsX + i), alongXY = Lanes<Int4>(p.ProjectsXY + i);
+        const Float4 fp = reinterpret_cast<Float4>((reinterpret_cast<Int4>(fx) & alongX) |
+                                                   (reinterpret_cast<Int4>(fy) & ~alongX));
+        const Float4 fq = reinterpret_cast<Float4>((reinterpret_cast<Int4>(fy) & alongXY) |
+                                                   (reinterpret_cast<Int4>(fz) & ~alongXY));
+        Float4 e[9];
+        for (int k = 0; k < 9; ++k) e[k] = Lanes<Float4>(p.Edge[k] + i);
+        const Int4 first =
+            InsideTriangle((e[0] * fq - e[1] * fp) * e[4], (e[2] * fp - e[3] * fq) * e[4]);
+        const Int4 second = (e[8] != zero) & InsideTriangle((e[6] * fq - e[7] * fp) * e[8],
+                                                            (e[1] * fp - e[0] * fq) * e[8]);
+        pass &= first | second;
+        MarkPassed(LaneBits(pass), p.ListPos + i, passed);
+    }
+}
+
+int32_t NearestMirrorInTable(const MirrListTable& t) {
+    const Origin o = MirrorOrigin();
+    uint64_t passed[MirrListWords];
+    std::memcpy(passed, t.Others, sizeof passed);
+    MarkPlanesPassed<KindPlaneY>(t.Planes[0], o, passed);
+    MarkPlanesPassed<KindPlaneX>(t.Planes[1], o, passed);
+    MarkPlanesPassed<KindPlaneZ>(t.Planes[2], o, passed);
+    MarkPolygonsPassed(t.Polygons, o, passed);
+    MarkCylindersPassed<KindCylinderZ>(t.Cylinders[0], o, passed);
+    MarkCylindersPassed<KindCylinderY>(t.Cylinders[1], o, passed);
+    MarkCylindersPassed<KindCylinderX>(t.Cylinders[2], o, passed);
+    MarkQuadsPassed(t.Quads, o, passed);
+    int32_t nearest = SampleMissed;
+    Candidate c{};
+    const int32_t words = (t.Count + 63) / 64;
+    for (int32_t w = 0; w < words; ++w) {
+        for (uint64_t bits = passed[w]; bits != 0; bits &= bits - 1) {
+            const int32_t n = t.List[w * 64 + __builtin_ctzll(bits)];
+            if (!TestCandidate<true>(n, o, Intersect.NearestDist2, c)) continue;
+            StoreHit(n, c);
+            Intersect.NearestDist2 = c.d2;
+            nearest = n;
+        }
+    }
+    return nearest;
+}
+
+// --- Primary rays of pass 2 over a chunk list's table. ---
+
+// Shorter lists, the single common object of a block above all, are walked
+// as they are.
+constexpr int32_t kPrimTableMinCount = 8;
+
+void AddPrimaryPlaneColumn(PrimPlaneColumns& p, int32_t group, int32_t n) {
+    const ObjRecord& obj = Scene.ObjTable[n];
+    // RayBox ends of the plane's axis and of its in-plane axes A and B.
+    const int kAxis = group == 0 ? 2 : group == 1 ? 0 : 4;
+    const int kEndA = group == 1 ? 2 : 0;
+    const int kEndB = group == 2 ? 2 : 4;
+    const int32_t i = p.Count++;
+    p.Off[i] = obj.RayBox[kAxis];
+    p.LowA[i] = obj.RayBox[kEndA], p.HighA[i] = obj.RayBox[kEndA + 1];
+    p.LowB[i] = obj.RayBox[kEndB], p.HighB[i] = obj.RayBox[kEndB + 1];
+    const ScreenSpan& span = ViewPlane.ObjColumnSpan[n];
+    p.First[i] = span.First, p.Last[i] = span.Last;
+}
+
+// An empty column span holds no column.
+void PadPrimaryPlaneColumns(PrimPlaneColumns& p) {
+    while (p.Count % MirrPlaneLanes != 0) {
+        const int32_t i = p.Count++;
+        p.Off[i] = p.LowA[i] = p.HighA[i] = p.LowB[i] = p.HighB[i] = 0.0f;
+        p.First[i] = 1, p.Last[i] = 0;
+    }
+}
+
+void BuildPrimaryTable(PrimListTable& t, const int32_t* list, int32_t count) {
+    t.Count = count;
+    std::memcpy(t.List, list, sizeof(int32_t) * static_cast<size_t>(count));
+    for (PrimPlaneColumns& p : t.Planes) p.Count = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t n = list[i];
+        t.Slot[i] = -2;
+        if (!ValidObject(n)) continue;
+        const int32_t kind = Scene.ObjTable[n].Kind;
+        const int32_t group = PlaneGroup(kind);
+        if (group >= 0) {
+            PrimPlaneColumns& p = t.Planes[group];
+            t.Slot[i] = static_cast<int16_t>(group * MirrPlaneCapacity + p.Count);
+            AddPrimaryPlaneColumn(p, group, n);
+        } else if (MetByViewRays(kind) || kind == KindTriangle || kind == KindDiagonal ||
+                   kind == KindQuad || (kind >= KindCylinderZ && kind <= KindCylinderX)) {
+            t.Slot[i] = -1;
+        }
+    }
+    for (PrimPlaneColumns& p : t.Planes) PadPrimaryPlaneColumns(p);
+}
+
+// The table of the chunk list as it stands: lists are rebuilt in place for
+// every block row, so a table matches by its content, and only within the
+// pass 2 of the frame that built it.
+const PrimListTable& PrimaryTable(const int32_t* list, int32_t count) {
+    IntersectState& s = Intersect;
+    const auto matches = [&](const PrimListTable& t) {
+        return t.Valid && t.Generation == s.MirrTableGeneration &&
+               t.FrameCounter == FrameVars.Pass2FrameCounter && t.Count == count &&
+               std::memcmp(t.List, list, sizeof(int32_t) * static_cast<size_t>(count)) == 0;
+    };
+    if (matches(s.PrimTables[s.PrimTableLast])) return s.PrimTables[s.PrimTableLast];
+    for (int32_t k = 0; k < PrimListTableCount; ++k) {
+        if (matches(s.PrimTables[k])) {
+            s.PrimTableLast = k;
+            return s.PrimTables[k];
+        }
+    }
+    const int32_t slot = (s.PrimTableLast + 1) % PrimListTableCount;
+    PrimListTable& t = s.PrimTables[slot];
+    BuildPrimaryTable(t, list, count);
+    t.Valid = 1;
+    t.Generation = s.MirrTableGeneration;
+    t.FrameCounter = FrameVars.Pass2FrameCounter;
+    s.PrimTableLast = slot;
+    return t;
+}
+
+// The primary plane test up to the distance, four planes at a time; keeps
+// the distance and in-plane offsets of every lane for the ordered walk.
+template <int32_t kBase>
+void PassPrimaryPlanes(const PrimPlaneColumns& p, int32_t column, float* d2Out, float* aOut,
+                       float* bOut) {
+    constexpr int kAxis = kBase == KindPlaneY ? 1 : kBase == KindPlaneX ? 0 : 2;
+    constexpr int kSlopeA = kBase == KindPlaneY ? 3 : kBase == KindPlaneX ? 0 : 5;
+    constexpr int kSlopeB = kBase == KindPlaneY ? 2 : kBase == KindPlaneX ? 1 : 4;
+    const float dAxis = RayVars.RayDir[kAxis];
+    const Float4 dAxis4 = Splat(dAxis);
+    const Int4 ahead = Int4{} + (dAxis > 0.0f ? -1 : 0), back = Int4{} + (dAxis < 0.0f ? -1 : 0);
+    const Float4 sA = Splat(RayVars.RaySlopes[kSlopeA]), sB = Splat(RayVars.RaySlopes[kSlopeB]);
+    const Int4 column4 = Int4{} + column;
+    const Float4 zero{};
+    const Int4 missed = reinterpret_cast<Int4>(Splat(std::nanf("")));
+    for (int32_t i = 0; i < p.Count; i += MirrPlaneLanes) {
+        const Float4 off = Lanes<Float4>(p.Off + i);
+        Int4 pass = (column4 >= Lanes<Int4>(p.First + i)) & (column4 <= Lanes<Int4>(p.Last + i));
+        if constexpr (kBase == KindPlaneY) {
+            pass &= off * dAxis4 < zero;
+        } else {
+            pass &= ((off >= zero) & ahead) | ((off <= zero) & back);
+        }
+        const Float4 a = off * sA;
+        pass &= (a >= Lanes<Float4>(p.LowA + i)) & (a <= Lanes<Float4>(p.HighA + i));
+        const Float4 b = off * sB;
+        pass &= (b >= Lanes<Float4>(p.LowB + i)) & (b <= Lanes<Float4>(p.HighB + i));
+        const Int4 d2 = reinterpret_cast<Int4>(off * off + a * a + b * b);
+        const Int4 kept = (d2 & pass) | (missed & ~pass);
+        std::memcpy(d2Out + i, &kept, sizeof kept);
+        std::memcpy(aOut + i, &a, sizeof a);
+        std::memcpy(bOut + i, &b, sizeof b);
+    }
+}
+
+// The rest of the primary plane test for a plane nearer than the limit: the
+// hit point and the kind's extra tests.
+template <int32_t kBase>
+bool PrimaryPlaneHit(int32_t n, float d2, float a, float b, const Origin& o, Candidate& c) {
+    const ObjRecord& obj = Scene.ObjTable[n];
+    c.d2 = d2;
+    if constexpr (kBase == KindPlaneY) {
+        c.x = o.x + a, c.y = obj.PosY, c.z = o.z + b;
+    } else if constexpr (kBase == KindPlaneX) {
+        c.x = obj.PosX, c.y = o.y + a, c.z = o.z + b;
+    } else {
+        c.x = o.x + a, c.y = o.y + b, c.z = obj.PosZ;
+    }
+    return PlaneKeeps<kBase>(obj, n, c);
+}
+
+int32_t NearestPrimaryInTable(const PrimListTable& t, int32_t column, int32_t none,
+                              int32_t* index) {
+    const Origin o = CameraOrigin();
+    PrimPlaneHits& h = Intersect.PrimHits;
+    constexpr int32_t kCap = MirrPlaneCapacity;
+    PassPrimaryPlanes<KindPlaneY>(t.Planes[0], column, h.D2, h.A, h.B);
+    PassPrimaryPlanes<KindPlaneX>(t.Planes[1], column, h.D2 + kCap, h.A + kCap, h.B + kCap);
+    PassPrimaryPlanes<KindPlaneZ>(t.Planes[2], column, h.D2 + 2 * kCap, h.A + 2 * kCap,
+                                  h.B + 2 * kCap);
+    int32_t nearest = none;
+    Candidate c{};
+    for (int32_t i = 0; i < t.Count; ++i) {
+        const int32_t slot = t.Slot[i];
+        if (slot == -2) continue;
+        const int32_t n = t.List[i];
+        const float limit = Intersect.NearestDist2;
+        bool hit;
+        if (slot >= 0) {
+            const float d2 = h.D2[slot];
+            if (!(d2 < limit)) continue;
+            if (slot < kCap) {
+                hit = PrimaryPlaneHit<KindPlaneY>(n, d2, h.A[slot], h.B[slot], o, c);
+            } else if (slot < 2 * kCap) {
+                hit = PrimaryPlaneHit<KindPlaneX>(n, d2, h.A[slot], h.B[slot], o, c);
+            } else {
+                hit = PrimaryPlaneHit<KindPlaneZ>(n, d2, h.A[slot], h.B[slot], o, c);
+            }
+        } else {
+            hit = ColumnInSpan(n, column) && TestCandidate<false>(n, o, limit, c);
+        }
+        if (!hit) continue;
+        StoreHit(n, c);
+        Intersect.NearestDist2 = c.d2;
+        nearest = n;
+        if (index) *index = i;
+    }
+    return nearest;
+}
+
 void Normalise(float* d) {
     const float length2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
     if (!(length2 > 0.0f)) return;
@@ -602,7 +1146,12 @@ void RayIntersectPrimaryPass2(int32_t column) {
     CalcRaySlopes();
     const int32_t* list = RenderPass.CurChunkList;
     const int32_t count = list && RenderPass.CurChunkCount ? *RenderPass.CurChunkCount : 0;
-    RayVars.HitObj = NearestPrimary(list, count, column, SampleNone, nullptr);
+    if (count >= kPrimTableMinCount && count <= MaxObjects) {
+        const PrimListTable& t = PrimaryTable(list, count);
+        RayVars.HitObj = NearestPrimaryInTable(t, column, SampleNone, nullptr);
+    } else {
+        RayVars.HitObj = NearestPrimary(list, count, column, SampleNone, nullptr);
+    }
 }
 
 void RayIntersectMirror() {
@@ -618,7 +1167,22 @@ void RayIntersectMirror() {
     const float reach = FrameVars.ViewRange - std::sqrt(RayVars.PrimaryHitDist);
     Intersect.NearestDist2 = reach * reach;
     CalcRaySlopes();
-    RayVars.MirrHitObj = NearestMirror<false>(0, 0);
+    const int32_t* list = Intersect.MirrCandList;
+    const int32_t count = Intersect.MirrCandCount;
+    if (list && count > 0 && count <= MaxObjects) {
+        RayVars.MirrHitObj = NearestMirrorInTable(MirrorTable(mirror, list, count));
+    } else {
+        RayVars.MirrHitObj = NearestMirror<false>(0, 0);
+    }
+}
+
+void OpenMirrorTables() {
+    ++Intersect.MirrTableGeneration;
+    Intersect.MirrTablesOpen = 1;
+}
+
+void CloseMirrorTables() {
+    Intersect.MirrTablesOpen = 0;
 }
 
 void RayIntersectMirrorPass2(int32_t column, int32_t line) {

@@ -24,6 +24,134 @@
 #include "SceneTables.h"
 #include "rayrender.h"
 
+// Pass 1 traces the reflected rays of a mirror against the mirror's whole
+// candidate list, mostly axis planes that the ray misses. Their first tests
+// read a few fields each, kept here in columns by plane axis so that four
+// planes are rejected at once; the planes that pass, and the other kinds,
+// are then tested one by one in list order.
+constexpr int32_t MirrPlaneLanes = 4;
+constexpr int32_t MirrPlaneCapacity =
+    (MaxObjects + MirrPlaneLanes - 1) / MirrPlaneLanes * MirrPlaneLanes;
+constexpr int32_t MirrListWords = (MaxObjects + 63) / 64;
+constexpr int32_t MirrListTableCount = 4;
+
+struct MirrPlaneColumns {
+    int32_t Count;  // a multiple of MirrPlaneLanes; the padding never passes
+    alignas(16) float Pos[MirrPlaneCapacity];  // the plane's coordinate on its axis
+    alignas(16) float Normal[MirrPlaneCapacity];
+    alignas(16) int32_t TwoSided[MirrPlaneCapacity];  // -1 two-sided, else 0
+    // World box ends of the two in-plane axes.
+    alignas(16) float LowA[MirrPlaneCapacity];
+    alignas(16) float HighA[MirrPlaneCapacity];
+    alignas(16) float LowB[MirrPlaneCapacity];
+    alignas(16) float HighB[MirrPlaneCapacity];
+    int16_t ListPos[MirrPlaneCapacity];
+};
+
+// Triangles and diagonal pieces, for the tests before their triangle test.
+struct MirrPolygonColumns {
+    int32_t Count;  // a multiple of MirrPlaneLanes; the padding never passes
+    alignas(16) float NormX[MirrPlaneCapacity];
+    alignas(16) float NormY[MirrPlaneCapacity];
+    alignas(16) float NormZ[MirrPlaneCapacity];
+    alignas(16) float PosX[MirrPlaneCapacity];
+    alignas(16) float PosY[MirrPlaneCapacity];
+    alignas(16) float PosZ[MirrPlaneCapacity];
+    alignas(16) float MinX[MirrPlaneCapacity];
+    alignas(16) float MaxX[MirrPlaneCapacity];
+    alignas(16) float MinY[MirrPlaneCapacity];
+    alignas(16) float MaxY[MirrPlaneCapacity];
+    alignas(16) float MinZ[MirrPlaneCapacity];
+    alignas(16) float MaxZ[MirrPlaneCapacity];
+    alignas(16) int32_t Diagonal[MirrPlaneCapacity];  // -1 a diagonal piece, else 0
+    int16_t ListPos[MirrPlaneCapacity];
+};
+
+// Cylinders along one axis, for the tests before their box: the ray comes
+// near enough to the axis, and the root CutDist picks lies ahead.
+struct MirrCylinderColumns {
+    int32_t Count;                              // a multiple of MirrPlaneLanes
+    alignas(16) float PosA[MirrPlaneCapacity];  // the axis on the two cross axes,
+    alignas(16) float PosB[MirrPlaneCapacity];  // in the file's y orientation
+    alignas(16) float Radius2[MirrPlaneCapacity];
+    alignas(16) float CutDist[MirrPlaneCapacity];
+    alignas(16) int32_t Live[MirrPlaneCapacity];  // -1 a cylinder, 0 the padding
+    int16_t ListPos[MirrPlaneCapacity];
+};
+
+// Quads, for their whole test up to the distance: ahead of the origin and
+// inside either triangle.
+struct MirrQuadColumns {
+    int32_t Count;  // a multiple of MirrPlaneLanes; the padding never passes
+    alignas(16) float NormX[MirrPlaneCapacity];
+    alignas(16) float NormY[MirrPlaneCapacity];
+    alignas(16) float NormZ[MirrPlaneCapacity];
+    alignas(16) float PosX[MirrPlaneCapacity];
+    alignas(16) float PosY[MirrPlaneCapacity];
+    alignas(16) float PosZ[MirrPlaneCapacity];
+    alignas(16) float CornerX[MirrPlaneCapacity];  // corner 0
+    alignas(16) float CornerY[MirrPlaneCapacity];
+    alignas(16) float CornerZ[MirrPlaneCapacity];
+    alignas(16) float Edge[9][MirrPlaneCapacity];       // PolyEdge, entry by entry
+    alignas(16) int32_t Placed[MirrPlaneCapacity];      // -1 a projection code, else 0
+    alignas(16) int32_t ProjectsX[MirrPlaneCapacity];   // -1 codes 1 and 2: p along x
+    alignas(16) int32_t ProjectsXY[MirrPlaneCapacity];  // -1 code 1: q along y
+    int16_t ListPos[MirrPlaneCapacity];
+};
+
+struct MirrListTable {
+    int32_t Mirror;  // -1 none
+    uint32_t Generation;
+    const int32_t* List;
+    int32_t Count;
+    // List positions tested one by one: every kind a view ray can meet but
+    // spheres and ellipsoids.
+    uint64_t Others[MirrListWords];
+    MirrPlaneColumns Planes[3];  // planes across y, x, z
+    MirrPolygonColumns Polygons;
+    MirrCylinderColumns Cylinders[3];  // cylinders along z, y, x
+    MirrQuadColumns Quads;
+};
+
+// Pass 2 traces many primary rays in the few columns of a block against the
+// chunk list of their block row: axis planes in the main. Their tests up to
+// the distance (column span, reaching the plane, within the box) read the
+// prepared camera terms, kept here in columns by plane axis.
+struct PrimPlaneColumns {
+    int32_t Count;  // a multiple of MirrPlaneLanes; the padding never passes
+    alignas(16) float Off[MirrPlaneCapacity];  // the camera's offset across the plane
+    alignas(16) float LowA[MirrPlaneCapacity];
+    alignas(16) float HighA[MirrPlaneCapacity];
+    alignas(16) float LowB[MirrPlaneCapacity];
+    alignas(16) float HighB[MirrPlaneCapacity];
+    alignas(16) int32_t First[MirrPlaneCapacity];  // column span
+    alignas(16) int32_t Last[MirrPlaneCapacity];
+};
+
+// A chunk list as it was when its table was built, in pass 2 of one frame.
+struct PrimListTable {
+    int32_t Valid;
+    uint32_t Generation;   // MirrTableGeneration: the pass 1 of the frame
+    int32_t FrameCounter;  // FrameVars.Pass2FrameCounter
+    int32_t Count;
+    int32_t List[MaxObjects];
+    // Per list position: the plane's place in PrimPlaneHits (its group's
+    // first column plus its column); -1 the other kinds a view ray can
+    // meet, -2 the rest.
+    int16_t Slot[MaxObjects];
+    PrimPlaneColumns Planes[3];  // planes across y, x, z
+};
+constexpr int32_t PrimListTableCount = 4;
+
+// What a ray's column pass found for the planes of a table, per group and
+// column: the distance (NaN for a plane the ray misses, which is never
+// nearer than a limit) and the in-plane offsets of the hit.
+struct PrimPlaneHits {
+    alignas(16) float D2[3 * MirrPlaneCapacity];
+    alignas(16) float A[3 * MirrPlaneCapacity];
+    alignas(16) float B[3 * MirrPlaneCapacity];
+};
+
 struct IntersectState {
     // Start of the reflected ray: the hit point on the mirror.
     float MirrRayOrigin[3];
@@ -39,6 +167,15 @@ struct IntersectState {
     // Ray parameter of the last sphere or ellipsoid root computed per object,
     // read by the mapping.
     float SphereRayT[MaxObjects];
+    // Candidate tables of the mirrors pass 1 has met, valid while
+    // MirrTablesOpen for the pass that built them (MirrTableGeneration).
+    MirrListTable MirrTables[MirrListTableCount];
+    uint32_t MirrTableGeneration;
+    int32_t MirrTablesOpen;
+    int32_t MirrTableNext;
+    PrimListTable PrimTables[PrimListTableCount];
+    int32_t PrimTableLast;
+    PrimPlaneHits PrimHits;
 };
 
 extern IntersectState Intersect;
@@ -53,6 +190,10 @@ void CalcRaySlopes();
 // Pass 1, primary ray along RayVars.RayDir from FrameVars.RayOrigin over
 // RenderPass.CurChunkList; objects whose column span holds `column`.
 void RayIntersectPrimary(int32_t column);
+// Pass 1 keeps the candidate tables of its mirrors from its first reflected
+// ray to its end: the lists and the objects stay as they are meanwhile.
+void OpenMirrorTables();
+void CloseMirrorTables();
 // Pass 1, reflected ray from MirrRayOrigin over the MirrObjList row of HitObj,
 // limit (R - d)² with d the primary hit's distance.
 void RayIntersectMirror();

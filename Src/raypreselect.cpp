@@ -126,6 +126,23 @@ float NearestCornerDistance2(const ObjRecord& o, const Camera& c) {
     return best;
 }
 
+// Squared distance from the camera, at the origin, to the nearest point of
+// a box: a view ray reaches the object within the view distance only if
+// that point lies within it.
+float NearestPointDistance2(const Box& b) {
+    auto gap = [](float lo, float hi) {
+        return std::max({std::min(lo, hi), -std::max(lo, hi), 0.0f});
+    };
+    const float x = gap(b.x0, b.x1), y = gap(b.y0, b.y1), z = gap(b.z0, b.z1);
+    return x * x + y * y + z * z;
+}
+
+// Whether the nearest point of a round body lies within the view distance.
+bool WithinViewRange(const Point& toCentre, float radius) {
+    const float reach = FrameVars.ViewRange + radius;
+    return Length2(toCentre) < reach * reach;
+}
+
 bool Outside(float value, float lo, float hi) {
     return value < lo || value > hi;
 }
@@ -144,7 +161,7 @@ bool SphereVisible(int32_t i, ObjRecord& o, const ViewDirection& view, const Cam
             o.VisFlag = Square(std::max(0.0f, q));
         }
     }
-    return Length2(e) + o.Radius2 < FrameVars.ViewRange2 && InView(i);
+    return WithinViewRange(e, std::sqrt(o.Radius2)) && InView(i);
 }
 
 bool PlaneVisible(int32_t i, ObjRecord& o, int32_t base, const ViewDirection& view,
@@ -191,14 +208,10 @@ bool CylinderVisible(int32_t i, ObjRecord& o, int32_t base, const ViewDirection&
     Point corners[8];
     BoxCorners(o.MinX - c.x, o.MaxX - c.x, c.y - o.MinY, c.y - o.MaxY, o.MinZ - c.z, o.MaxZ - c.z,
                corners);
-    bool near = false;
     float nearest = Length2(corners[0]);
-    for (const Point& p : corners) {
-        const float d2 = Length2(p);
-        nearest = std::min(nearest, d2);
-        near = near || d2 < FrameVars.ViewRange2;
-    }
-    if (!near || !InView(i)) return false;
+    for (const Point& p : corners) nearest = std::min(nearest, Length2(p));
+    // A long cylinder can pass within the view distance between its corners.
+    if (!(NearestPointDistance2(box) < FrameVars.ViewRange2) || !InView(i)) return false;
     if (o.Reflect != 0) {
         if (w <= 0.0f) {
             o.VisFlag = 0.0f;
@@ -224,7 +237,7 @@ bool EllipsoidVisible(int32_t i, ObjRecord& o, const ViewDirection& view, const 
             o.VisFlag = Square(std::max(0.0f, q));
         }
     }
-    return Length2(e) + o.ShapeParam1 < FrameVars.ViewRange2 && InView(i);
+    return WithinViewRange(e, o.ShapeParam2) && InView(i);
 }
 
 bool PolygonVisible(int32_t i, ObjRecord& o, const Camera& c) {

@@ -246,6 +246,8 @@ void RayRenderPass1(int32_t width, int32_t height, int32_t lineLimit, int32_t pi
     g.drawPixels = g.stepX == 1 || Config.gridonly != 0;
     const int32_t lines = std::min(lineLimit, height);
     TakeNodeReach();
+    OpenMirrorTables();
     for (int32_t y = 0; y < lines; y += g.stepY) TraceGridLine(y, splitColumn, g);
+    CloseMirrorTables();
     DropNodeReach();
 }

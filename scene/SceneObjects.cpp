@@ -154,6 +154,13 @@ void ApplyTags(SceneState& s, int32_t first, int32_t end, const ObjectTags& t,
         o.Glow = t.PolygonSize;
         o.Reflect = t.Reflectivity;
         o.SurfParam0 = t.Dissolve;
+        // Set here, not only for the mirrors a frame finds visible: the
+        // shadow walk filters light through any coloured see-through
+        // occluder, on screen or not, and a value left from whichever
+        // frame last saw the object would make a frame depend on the ones
+        // before it.
+        o.ReflScale = o.SurfParam0 * 0.00390625f;
+        o.ReflInv = 256 - o.Reflect;
         o.MirrKind = t.DistanceDissolve;
         o.BumpParam = t.ParticleSize;
         o.BumpParam2 = t.Metamorph;

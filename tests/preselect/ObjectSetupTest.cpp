@@ -239,7 +239,11 @@ TEST_F(ObjectSetup, OnlyShownObjectsOfRealKindsAreVisible) {
     const int32_t notShown = Sphere(2, 0, 10, 1);
     const int32_t anchor = AddPointObject(Scene, {0, 0, 10});
     const int32_t behind = Sphere(0, 0, -10, 1);
-    const int32_t tooFar = Sphere(0, 0, 100.5f, 1);  // in reach, beyond the view range
+    // In a light's reach, wholly beyond the view range of 100; and one whose
+    // front lies within it.
+    const int32_t tooFar = Sphere(0, 0, 101.5f, 1);
+    const int32_t reaching = Sphere(4, 0, 100.5f, 1);
+    Light(0, 0, 95, 20);
     Scene.ObjTable[notShown].VolSphereFlag = 0;
     Prepare();
     const std::vector<int32_t> visible = VisibleList();
@@ -247,7 +251,9 @@ TEST_F(ObjectSetup, OnlyShownObjectsOfRealKindsAreVisible) {
     EXPECT_FALSE(Contains(visible, notShown));
     EXPECT_FALSE(Contains(visible, anchor));
     EXPECT_FALSE(Contains(visible, behind));
+    EXPECT_TRUE(Contains(List(Preselect.RangeObjList, Preselect.RangeObjCount), tooFar));
     EXPECT_FALSE(Contains(visible, tooFar));
+    EXPECT_TRUE(Contains(visible, reaching));
     // Without the view test the object behind still counts.
     Config.checkpyramid = 0;
     Prepare();

@@ -1,7 +1,8 @@
 // Whole frames of small stress scenes rendered twice: with the real
 // preselection and with the preselection opened (every object a candidate
 // for every pixel, mirror and light). The preselection may only save work:
-// every pixel must come out the same.
+// every pixel must come out the same, and the same whichever frames the run
+// rendered before.
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,59 @@ std::string SeeThroughScene() {
     return t;
 }
 
+// Objects at the end of the view distance (300), reaching into it only in
+// part: a long x cylinder whose middle lies within it while all corners of
+// its box lie beyond, and spheres whose centres lie beyond it.
+std::string ViewDistanceScene() {
+    std::string t = fixture::Header();
+    t += fixture::Object("unten.lwo", At(0, 0, 150, 600, 0, 600));
+    t += fixture::Object("cylinder x.lwo", At(0, 6, 292, 500, 12, 12), {}, kCastsShadows);
+    t += fixture::Object("sphere.lwo", At(-30, 30, 306, 24, 24, 24), {}, kCastsShadows);
+    t += fixture::Object("sphere.lwo", At(35, 25, 304, 20, 20, 20), {}, kCastsShadows);
+    fixture::Light light = PointLight(0, 40, 270, 200);
+    light.intensity = 8.0;
+    t += fixture::LightBlock(light);
+    Key c0 = At(0, 10, 0), c1 = At(4, 12, 3);
+    c0.h = -2, c1.h = -3, c1.p = 2;
+    t += CameraPath(c0, c1);
+    t += fixture::Footer();
+    return t;
+}
+
+// A mirror floor much larger than the view distance; near its far edge, a
+// wall and a sphere whose reflections the camera sees close by, though both
+// lie far from the floor's centre.
+std::string LargeMirrorScene() {
+    std::string t = fixture::Header();
+    t += fixture::Object("unten.lwo", At(0, 0, 0, 1000, 0, 1000), {"ObjDissolve 0.5"});
+    t += fixture::Object("vorne.lwo", At(0, 20, 500, 200, 40, 0));
+    t += fixture::Object("sphere.lwo", At(8, 6, 470, 4, 4, 4), {}, kCastsShadows);
+    t += fixture::LightBlock(PointLight(0, 30, 450));
+    Key c0 = At(0, 12, 430), c1 = At(-6, 10, 445);
+    c0.h = 12, c1.h = 16, c1.p = 10;
+    t += CameraPath(c0, c1);
+    t += fixture::Footer();
+    return t;
+}
+
+// A see-through window of coloured glass between a light and the floor.
+// The camera first looks at the window's front, then, from behind it (where
+// the window is not drawn), at the floor with the window's tinted shadow.
+std::string TintedWindowScene() {
+    std::string t = fixture::Header();
+    t += fixture::Object("unten.lwo", At(0, 0, 10, 60, 0, 60));
+    t += fixture::Object("vorne.lwo", At(0, 4, 0, 6, 6, 0), {"ObjDissolve 0.5", "DistanceDissolve"},
+                         kCastsShadows);
+    fixture::Light light = PointLight(0, 10, -6);
+    light.intensity = 4.0;
+    t += fixture::LightBlock(light);
+    Key c0 = At(0, 6, -16), c1 = At(0, 6, 20);
+    c0.h = 5, c1.h = 27, c1.p = 180;
+    t += CameraPath(c0, c1);
+    t += fixture::Footer();
+    return t;
+}
+
 class OpenedFrames : public tracefix::FrameTest {
   protected:
     // The frames of the camera tour, rendered one after the other from a
@@ -182,8 +236,16 @@ TEST_F(OpenedFrames, ObjectsAtTheViewEdgesAndReachingFromBehindTheCamera) {
     ExpectSamePixels("edges", EdgeScene());
 }
 
+TEST_F(OpenedFrames, ObjectsReachingIntoTheViewDistance) {
+    ExpectSamePixels("viewdistance", ViewDistanceScene());
+}
+
 TEST_F(OpenedFrames, ObjectsSeenOnlyInAMirrorKeepTheirShadows) {
     ExpectSamePixels("mirror", MirrorScene());
+}
+
+TEST_F(OpenedFrames, ReflectionsFarFromTheMirrorsCentre) {
+    ExpectSamePixels("largemirror", LargeMirrorScene());
 }
 
 TEST_F(OpenedFrames, ShadowsCastFromOffScreen) {
@@ -198,6 +260,43 @@ TEST_F(OpenedFrames, LightSelectionAloneOpened) {
     for (const std::string& scene : {EdgeScene(), OffScreenCasterScene()}) {
         ExpectSamePixels("lights", scene, openpresel::OpenLights);
     }
+}
+
+// The light a coloured see-through occluder lets pass is tinted the same
+// whether or not an earlier frame of the run had the occluder on screen.
+TEST_F(OpenedFrames, ATintedShadowDoesNotDependOnTheFramesBefore) {
+    // Red glass: the mask lets light through everywhere, the filter keeps
+    // red only.
+    static const std::vector<uint16_t> mask(16, 1), red(16, 0xF800);
+    auto load = [this] {
+        FreeColorRamps();
+        Reset();
+        Config.gridsize = 1;
+        Config.volumetric = 0;
+        Config.ambient = 40;
+        Load(TintedWindowScene(), 300.0f);
+        ObjRecord& glass = Scene.ObjTable[1];
+        glass.ShaRayFlag = 1;
+        glass.ShgTex = 500, glass.MirrTex = 501;
+        for (int32_t t : {500, 501}) {
+            TextureTable.TexPixels[t] = (t == 500 ? mask : red).data();
+            TextureTable.TexWidthMask[t] = TextureTable.TexHeightMask[t] = 3;
+            TextureTable.TexShift[t] = 2;
+        }
+    };
+    load();
+    const Frame first = Shot(300);
+    load();
+    Shot(0);
+    const Frame after = Shot(300);
+    int32_t differ = 0, tinted = 0;
+    for (size_t i = 0; i < first.size(); ++i) {
+        differ += first[i] != after[i];
+        const uint32_t r = (first[i] >> 16) & 0xFF, g = (first[i] >> 8) & 0xFF;
+        tinted += r > g + 32;
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(tinted, 100) << "the window's red shadow is on the floor";
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ const GuardCase kCases[] = {
     {"demo_2500",           GuardScene::Demo,           2500, 4, 6, 0, 0xfe895d1c01601e91ull},
     {"demo_4500",           GuardScene::Demo,           4500, 4, 6, 0, 0x65462738e09f9869ull},
     {"demo_5500",           GuardScene::Demo,           5500, 4, 6, 0, 0x6aec3abc5c628dc1ull},
+    {"demo_4980",           GuardScene::Demo,           4980, 4, 6, 0, 0xcb9380a83e59f677ull},
+    {"demo_5800",           GuardScene::Demo,           5800, 4, 6, 0, 0x0dfb1bc616d29075ull},
     {"demo_2500_grid1",     GuardScene::Demo,           2500, 1, 0, 0, 0x319a31369ac677b0ull},
     {"demo_4500_grid8",     GuardScene::Demo,           4500, 8, 6, 0, 0xa99355fd34dcb8d3ull},
     {"demo_2500_dof",       GuardScene::Demo,           2500, 4, 6, 1, 0xe8271d1aa185d689ull},

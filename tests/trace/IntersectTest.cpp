@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <random>
+#include <set>
+#include <utility>
 
 #include "TraceFixture.h"
 
@@ -685,6 +687,162 @@ TEST_F(TraceTest, PassOneMirrorRayUsesTheMirrorsListAndTheRangeLeft) {
     Aim({0, -1, 0});
     RayIntersectMirror();
     EXPECT_EQ(RayVars.MirrHitObj, SampleMissed);
+}
+
+// Pass 1 rejects a mirror's planes, polygons and cylinders four at a time from a table
+// of its list; what it finds must be what the candidate-by-candidate walk of
+// pass 2 finds, to the bit, over a list of every kind whose groups do not
+// fill whole lanes. Kept open, the table follows the pass it was built in.
+TEST_F(TraceTest, PassOneMirrorTableFindsWhatTheFullWalkFinds) {
+    const int32_t mirror = Plane(KindPlaneY, {-40, 40, 30, 30, -40, 40}, {0, 1, 0});
+    std::vector<int32_t> list;
+    for (int i = 0; i < 5; ++i) {
+        const float f = static_cast<float>(i);
+        list.push_back(Plane(KindPlaneY, {-8 + f, 6 + f, 2 * f - 6, 2 * f - 6, -5, 9 + f},
+                             {0, i % 2 ? 1.0f : -1.0f, 0}));
+        list.push_back(Plane(KindPlaneX, {3 * f - 7, 3 * f - 7, -6, 5 + f, -8, 7}, {1, 0, 0}));
+        list.push_back(Plane(KindPlaneZ, {-9, 4 + f, -5 + f, 6, 4 * f - 9, 4 * f - 9}, {0, 0, -1}));
+        Scene.ObjTable[list.back()].TwoSided = i % 2;
+    }
+    list.push_back(Disc(1.0f));
+    list.push_back(Sphere({2, 1, 3}, 1.5f));
+    list.push_back(Cylinder(KindCylinderY, {-3, 0, -2}, 1, {-4, -2, -3, 3, -3, -1}));
+    list.push_back(Cylinder(KindCylinderZ, {1, -2, 0}, 1.5f, {-0.5f, 2.5f, 0.5f, 3.5f, -6, 6}));
+    list.push_back(Cylinder(KindCylinderX, {0, 3, 2}, 1, {-5, 5, -4, -2, 1, 3}, -1.0f));
+    list.push_back(Triangle({-5, -5, 4}, {6, -4, 2}, {0, 6, 6}));
+    list.push_back(Triangle({-6, 2, -5}, {5, 3, -6}, {1, -5, -4}));
+    list.push_back(DiagonalPiece());
+    list.push_back(Quad({-3, -3, -7}, {3, -3, -7}, {3, 3, -8}, {-3, 3, -8}));
+    Prepare();
+    FrameVars.ViewRange = 100.0f;
+    RayVars.PrimaryHitDist = 4.0f;
+    const float limit2 = (100.0f - 2.0f) * (100.0f - 2.0f);
+
+    // The whole list, and a few kinds the planes would mostly hide.
+    const size_t disc = 15, diagonal = 22, quad = 23;
+    const std::vector<int32_t> few = {list[disc], list[0], list[diagonal], list[quad], list[1]};
+    Scene.ObjTable[list[disc]].TwoSided = 1;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> spread(-1.0f, 1.0f);
+    std::set<int32_t> kindsMet;
+    for (const std::vector<int32_t>* candidates : {&std::as_const(list), &few}) {
+        std::copy(candidates->begin(), candidates->end(), Preselect.MirrObjList[mirror]);
+        Preselect.MirrObjCount[mirror] = static_cast<int32_t>(candidates->size());
+        int32_t hits = 0;
+        for (int i = 0; i < 2000; ++i) {
+            const float z = candidates == &few ? 3.0f : 0.0f;  // nearer the disc
+            const Vec origin{4 * spread(random), 4 * spread(random), z + 4 * spread(random)};
+            const Vec d{spread(random), spread(random), spread(random)};
+            const int32_t walked = Mirror(origin, d, *candidates, limit2);
+            const float walkedD2 = Intersect.NearestDist2;
+            const Vec walkedHit = walked >= 0 ? HitOf(walked) : Vec{};
+            RayVars.HitObj = mirror;
+            Aim(d);
+            RayIntersectMirror();
+            ASSERT_EQ(RayVars.MirrHitObj, walked) << i;
+            ASSERT_EQ(Intersect.NearestDist2, walkedD2) << i;
+            if (walked < 0) continue;
+            ++hits;
+            kindsMet.insert(Scene.ObjTable[walked].Kind);
+            const Vec hit = HitOf(walked);
+            EXPECT_EQ(hit.x, walkedHit.x);
+            EXPECT_EQ(hit.y, walkedHit.y);
+            EXPECT_EQ(hit.z, walkedHit.z);
+        }
+        EXPECT_GT(hits, 200);
+    }
+    std::set<int32_t> kinds;
+    for (const int32_t n : list) kinds.insert(Scene.ObjTable[n].Kind);
+    EXPECT_EQ(kindsMet, kinds);
+    std::copy(list.begin(), list.end(), Preselect.MirrObjList[mirror]);
+    Preselect.MirrObjCount[mirror] = static_cast<int32_t>(list.size());
+
+    // Towards the z plane at file z -9 (index 2) from in front of it.
+    const int32_t wall = list[2];
+    Intersect.MirrRayOrigin[0] = 0, Intersect.MirrRayOrigin[1] = 0,
+    Intersect.MirrRayOrigin[2] = -12;
+    RayVars.HitObj = mirror;
+    OpenMirrorTables();
+    Aim({0, 0, 1});
+    RayIntersectMirror();
+    EXPECT_EQ(RayVars.MirrHitObj, wall);
+    CloseMirrorTables();
+    Scene.ObjTable[wall].MinX = 40.0f, Scene.ObjTable[wall].MaxX = 50.0f;  // moved aside
+    OpenMirrorTables();
+    Aim({0, 0, 1});
+    RayIntersectMirror();
+    EXPECT_NE(RayVars.MirrHitObj, wall);
+    CloseMirrorTables();
+}
+
+// Pass 2 tests the axis planes of a long chunk list four at a time from a
+// table of the list, pass 1 one by one: both must pick the same object at
+// the same distance and leave the same hit point, with holes in cut-out
+// planes, discs, column spans, equal distances and the other kinds mixed in.
+// A table lives for one pass 2 only.
+TEST_F(TraceTest, PassTwoPlaneTableFindsWhatPassOneFinds) {
+    tracefix::TestTexture texture = Solid(0x1234);
+    for (int32_t k = 0; k < texture.side; k += 2) {
+        for (int32_t j = 0; j < texture.side; ++j) {
+            texture.texels[static_cast<size_t>(j * texture.side + k)] = 0;
+        }
+    }
+    UseTexture(3, texture);
+    std::vector<int32_t> list;
+    for (int i = 0; i < 4; ++i) {
+        const float f = static_cast<float>(i);
+        list.push_back(Plane(KindPlaneZ, {-6 - f, 6, -5, 5 + f, 8 + 3 * f, 8 + 3 * f}, {0, 0, -1}));
+        list.push_back(Plane(KindPlaneX, {4 + f, 4 + f, -6, 6, 2, 30}, {-1, 0, 0}));
+        list.push_back(Plane(KindPlaneY, {-8, 8, 3 + f, 3 + f, 1, 25 + f}, {0, 1, 0}));
+        ObjRecord& o = Scene.ObjTable[list[list.size() - 3]];
+        o.ViewRayFlag = i % 2, o.Tex = 3;
+        o.TexScaleFixedX = o.TexScaleFixedY = 65536.0f;
+    }
+    list.push_back(Plane(KindPlaneZ, {-6, 6, -5, 5, 8, 8}, {0, 0, -1}));  // as far as the first
+    list.push_back(Disc(1.0f));
+    list.push_back(Sphere({1, 0, 12}, 1.5f));
+    list.push_back(Triangle({-5, -5, 14}, {6, -4, 12}, {0, 6, 16}));
+    list.push_back(Cylinder(KindCylinderY, {-2, 0, 13}, 1, {-3, -1, -4, 4, 12, 14}));
+    Prepare();
+    for (size_t k = 0; k < list.size(); k += 3) ViewPlane.ObjColumnSpan[list[k]] = {4, 12};
+
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> spread(-0.9f, 0.9f);
+    std::uniform_int_distribution<int32_t> columns(0, 16);
+    int32_t hits = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const Vec d{spread(random), spread(random), 1.0f};
+        const int32_t column = columns(random);
+        Candidates(list);
+        const int32_t first = Primary(d, column);
+        const float firstD2 = Intersect.NearestDist2;
+        const Vec firstHit = first >= 0 ? HitOf(first) : Vec{};
+        Aim(d);
+        std::copy(RayVars.RayDir, RayVars.RayDir + 3, RayVars.RayVector);
+        RayVars.RayInvLength = 1.0f;
+        RayIntersectPrimaryPass2(column);
+        ASSERT_EQ(RayVars.HitObj, first < 0 ? SampleNone : first) << i;
+        ASSERT_EQ(Intersect.NearestDist2, firstD2) << i;
+        if (first < 0) continue;
+        ++hits;
+        const Vec hit = HitOf(first);
+        EXPECT_EQ(hit.x, firstHit.x);
+        EXPECT_EQ(hit.y, firstHit.y);
+        EXPECT_EQ(hit.z, firstHit.z);
+    }
+    EXPECT_GT(hits, 500);
+
+    // The nearest wall moved aside is no longer met in the next pass 2.
+    const int32_t wall = list[0];
+    Aim({0, 0, 1});
+    std::copy(RayVars.RayDir, RayVars.RayDir + 3, RayVars.RayVector);
+    RayIntersectPrimaryPass2(8);
+    const int32_t before = RayVars.HitObj;
+    Scene.ObjTable[wall].RayBox[0] = 40.0f, Scene.ObjTable[wall].RayBox[1] = 50.0f;
+    ++FrameVars.Pass2FrameCounter;
+    RayIntersectPrimaryPass2(8);
+    EXPECT_EQ(before, wall);
+    EXPECT_NE(RayVars.HitObj, wall);
 }
 
 // The primary routines read the terms the preselection prepared from the
