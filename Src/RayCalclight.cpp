@@ -342,6 +342,7 @@ struct CornerCasters {
     }
 };
 
+// Kept out of the light loop: few lights of a hit get this far.
 [[gnu::noinline]] void TestCornerCasters(int32_t light, int32_t& code, int32_t receiver,
                                          ShadowFilter& filter, CornerCasters& casters) {
     if (casters.count < 0) casters.Gather(receiver);
