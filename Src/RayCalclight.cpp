@@ -52,9 +52,15 @@ int32_t* CurrentRecord() {
     return samples[static_cast<uint32_t>(RayVars.SampleIndex) >> 4].words;
 }
 
-void SetRecordBit(int32_t word, int32_t light) {
-    int32_t& bits = CurrentRecord()[word];
+// The record stays the same through a hit's light loop; the loops look it
+// up once.
+void SetRecordBit(int32_t* record, int32_t word, int32_t light) {
+    int32_t& bits = record[word];
     bits = static_cast<int32_t>(static_cast<uint32_t>(bits) | LightBit(light));
+}
+
+void SetRecordBit(int32_t word, int32_t light) {
+    SetRecordBit(CurrentRecord(), word, light);
 }
 
 // Shading curve `curve` around its centre; numbers from the attribute files
@@ -159,17 +165,47 @@ struct CornerPair {
     int32_t a, b;
 };
 
+// What the corners say for every light of one hit, worked out once per hit:
+// the block's corners all answer, a pair of them answers, none does (the
+// point is traced) or the point stays lit.
+struct CornerAnswer {
+    enum class Kind { Block, Pair, Trace, Lit } kind = Kind::Trace;
+    uint32_t maskA = 0, maskB = 0;
+
+    Reuse For(uint32_t bit) const {
+        switch (kind) {
+            case Kind::Block:
+                return (maskA & bit) != 0 ? Reuse::Shadowed : Reuse::Lit;
+            case Kind::Pair: {
+                const bool a = (maskA & bit) != 0;
+                const bool b = (maskB & bit) != 0;
+                if (a != b) return Reuse::Trace;
+                return a ? Reuse::Shadowed : Reuse::Lit;
+            }
+            case Kind::Lit:
+                return Reuse::Lit;
+            case Kind::Trace:
+                break;
+        }
+        return Reuse::Trace;
+    }
+};
+
+CornerAnswer Answer(CornerAnswer::Kind kind, uint32_t maskA = 0, uint32_t maskB = 0) {
+    return {kind, maskA, maskB};
+}
+
 // A pair of corners answers for a point only when both hit the object the
 // point hit: the bits of a corner on another object say nothing of its
 // shadow, and borrowing them leaves wrongly lit dots along edges.
-Reuse ComparePair(CornerPair pair, uint32_t bit) {
+CornerAnswer PairAnswer(CornerPair pair) {
     const RenderPassState& rp = RenderPass;
     const int32_t object = RayVars.HitObj;
-    if (rp.CornerObj[pair.a] != object || rp.CornerObj[pair.b] != object) return Reuse::Trace;
-    const bool a = (rp.CornerShadowMask[pair.a] & bit) != 0;
-    const bool b = (rp.CornerShadowMask[pair.b] & bit) != 0;
-    if (a != b) return Reuse::Trace;
-    return a ? Reuse::Shadowed : Reuse::Lit;
+    if (rp.CornerObj[pair.a] != object || rp.CornerObj[pair.b] != object) {
+        return Answer(CornerAnswer::Kind::Trace);
+    }
+    return Answer(CornerAnswer::Kind::Pair, rp.CornerShadowMask[pair.a],
+                  rp.CornerShadowMask[pair.b]);
 }
 
 // All four corners agree on the object and its bits; they answer for a
@@ -179,50 +215,57 @@ bool BlockAnswers() {
     return rp.BlockShadowMask >= 0 && rp.CornerObj[TopLeft] == RayVars.HitObj;
 }
 
-Reuse BlockReuse(uint32_t bit) {
-    return (RenderPass.CornerShadowMask[TopLeft] & bit) != 0 ? Reuse::Shadowed : Reuse::Lit;
+CornerAnswer BlockAnswer() {
+    return Answer(CornerAnswer::Kind::Block, RenderPass.CornerShadowMask[TopLeft]);
 }
 
 // Inner points 0..4 of a block: top middle, left middle, centre, right
 // middle, bottom middle.
-Reuse InnerPointReuse(int32_t pointType, uint32_t bit) {
-    if (BlockAnswers()) return BlockReuse(bit);
+CornerAnswer InnerPointAnswer(int32_t pointType) {
+    if (BlockAnswers()) return BlockAnswer();
     static constexpr CornerPair kPairs[InnerPointCount] = {{TopLeft, TopRight},
                                                            {TopLeft, BottomLeft},
                                                            {TopLeft, BottomRight},
                                                            {TopRight, BottomRight},
                                                            {BottomLeft, BottomRight}};
-    if (pointType < 0 || pointType >= InnerPointCount) return Reuse::Trace;
-    return ComparePair(kPairs[pointType], bit);
+    if (pointType < 0 || pointType >= InnerPointCount) return Answer(CornerAnswer::Kind::Trace);
+    return PairAnswer(kPairs[pointType]);
 }
 
 // Single pixels of a sub-block: 0 its top-left pixel (always traced), 1 the
 // right, 2 the lower, 3 the diagonal pixel; others stay lit.
-Reuse SubBlockPixelReuse(int32_t pointType, uint32_t bit) {
-    if (BlockAnswers()) return BlockReuse(bit);
+CornerAnswer SubBlockPixelAnswer(int32_t pointType) {
+    if (BlockAnswers()) return BlockAnswer();
     switch (pointType) {
         case 0:
-            return Reuse::Trace;
+            return Answer(CornerAnswer::Kind::Trace);
         case 1:
-            return ComparePair({TopLeft, TopRight}, bit);
+            return PairAnswer({TopLeft, TopRight});
         case 2:
-            return ComparePair({TopLeft, BottomLeft}, bit);
+            return PairAnswer({TopLeft, BottomLeft});
         case 3:
-            return ComparePair({TopRight, BottomLeft}, bit);
+            return PairAnswer({TopRight, BottomLeft});
         default:
-            return Reuse::Lit;
+            return Answer(CornerAnswer::Kind::Lit);
     }
 }
 
 // The reflected hit: only corners that saw the same object in the same
-// mirror answer for it.
-Reuse ReflectedReuse(uint32_t bit) {
+// mirror answer for it. Whether they all did is the same for every light of
+// the hit.
+bool CornersSawReflectedHit() {
     const RenderPassState& rp = RenderPass;
-    const uint32_t* masks = rp.CornerMirrShadowMask;
     for (int32_t k = 0; k < 4; ++k) {
         if (rp.CornerObj[k] != RayVars.HitObj || rp.CornerMirrObj[k] != RayVars.MirrHitObj)
-            return Reuse::Trace;
+            return false;
     }
+    return true;
+}
+
+Reuse ReflectedReuse(bool cornersSawHit, uint32_t bit) {
+    if (!cornersSawHit) return Reuse::Trace;
+    const RenderPassState& rp = RenderPass;
+    const uint32_t* masks = rp.CornerMirrShadowMask;
     if (rp.BlockMirrShadowMask >= 0) {
         return (masks[TopLeft] & bit) != 0 ? Reuse::Shadowed : Reuse::Lit;
     }
@@ -280,27 +323,45 @@ bool ReflectedBeyondRange() {
 
 // The objects the block corners hit beside the point's own: across an edge
 // the neighbour often shadows the point in a sliver that no grid point of
-// the row saw, so it is missing from the row's casters.
-void TestCornerCasters(int32_t light, int32_t& code, int32_t receiver, ShadowFilter& filter) {
-    const RenderPassState& rp = RenderPass;
-    int32_t casters[4];
-    int32_t n = 0;
-    for (const int32_t c : rp.CornerObj) {
-        if (!ValidObject(c) || c == receiver || std::find(casters, casters + n, c) != casters + n)
-            continue;
-        casters[n++] = c;
+// the row saw, so it is missing from the row's casters. They are gathered
+// at the first light of a hit that needs them, without those the receiver's
+// pair flags rule out for every light; the shadow walk would skip them.
+struct CornerCasters {
+    int32_t list[4];
+    int32_t count = -1;  // -1: not gathered yet for this hit
+
+    void Gather(int32_t receiver) {
+        const uint8_t* pairs = Preselect.ShadowPairFlags[receiver];
+        count = 0;
+        for (const int32_t c : RenderPass.CornerObj) {
+            if (!ValidObject(c) || c == receiver || (pairs[c] & 2) == 0 ||
+                std::find(list, list + count, c) != list + count)
+                continue;
+            list[count++] = c;
+        }
     }
-    RayShadowTest(n, light, code, receiver, Preselect.LightObjShaFlags[light], casters, filter);
+};
+
+// Kept out of the light loop: few lights of a hit get this far.
+[[gnu::noinline]] void TestCornerCasters(int32_t light, int32_t& code, int32_t receiver,
+                                         ShadowFilter& filter, CornerCasters& casters) {
+    if (casters.count < 0) casters.Gather(receiver);
+    const int32_t* flags = Preselect.LightObjShaFlags[light];
+    const int32_t* begin = casters.list;
+    if (std::none_of(begin, begin + casters.count, [flags](int32_t c) { return flags[c] != 0; }))
+        return;
+    RayShadowTest(casters.count, light, code, receiver, flags, casters.list, filter);
 }
 
 // Pass 2, direct hit, point light: the corners' shadow bits decide where they
 // can, a shadow ray where they differ.
-template <typename ReuseRule>
-int32_t Pass2DirectShadow(int32_t light, const ObjRecord& o, int32_t receiver, ShadowFilter& filter,
-                          ReuseRule&& reuse) {
+[[gnu::always_inline]] inline int32_t Pass2DirectShadow(int32_t light, const ObjRecord& o,
+                                                        int32_t receiver, ShadowFilter& filter,
+                                                        const CornerAnswer& corners,
+                                                        CornerCasters& casters) {
     int32_t code = ShadowCodeClear;
     if (Scene.LightTable[light].ShadowType == 0 || o.ReceiveShadow == 0) return code;
-    switch (reuse(LightBit(light))) {
+    switch (corners.For(LightBit(light))) {
         case Reuse::Shadowed:
             return 0;
         case Reuse::Lit:
@@ -312,16 +373,18 @@ int32_t Pass2DirectShadow(int32_t light, const ObjRecord& o, int32_t receiver, S
     RayShadowTest(rp.RowRadioCount, light, code, receiver, Preselect.LightObjShaFlags[light],
                   rp.RowRadioList, filter);
     if (code > 0) MoveToFront(code, rp.RowRadioList);
-    if (code == ShadowCodeClear) TestCornerCasters(light, code, receiver, filter);
+    if (code == ShadowCodeClear) TestCornerCasters(light, code, receiver, filter, casters);
     return code;
 }
 
 // Everything the two pass-2 direct operations share; bits: write word 2.
-template <typename ReuseRule>
-void Pass2DirectLights(bool writeBits, ReuseRule&& reuse) {
+template <bool writeBits>
+void Pass2DirectLights(const CornerAnswer& corners) {
     const int32_t object = RayVars.HitObj;
     const ObjRecord& o = Scene.ObjTable[object];
     const Material m = MaterialAt(object, SampleU);
+    CornerCasters casters;
+    int32_t* const record = CurrentRecord();
     ForEachLight(Preselect.ObjLightList[object], Preselect.ObjLightCount[object], [&](int32_t l) {
         const LightRecord& light = Scene.LightTable[l];
         if (light.NodeCount != 0) {
@@ -333,14 +396,14 @@ void Pass2DirectLights(bool writeBits, ReuseRule&& reuse) {
         const float shade = ShadeFactor(m);
         if (!(shade > 0.0f)) return;
         ShadowFilter filter;
-        const int32_t code = Pass2DirectShadow(l, o, object, filter, reuse);
+        const int32_t code = Pass2DirectShadow(l, o, object, filter, corners, casters);
         Attenuate(light, shade);
         if (code == ShadowCodeClear) {
             AddPointLight(l, nullptr);
         } else if (AnyBelowOne(filter)) {
             AddPointLight(l, &filter);
         }
-        if (writeBits && code >= 0) SetRecordBit(SampleLightBits, l);
+        if (writeBits && code >= 0) SetRecordBit(record, SampleLightBits, l);
     });
 }
 
@@ -643,6 +706,7 @@ void RayCalcHitLightsPass1(int32_t column, int32_t /*line*/) {
     const Material m = MaterialAt(object, SampleU);
     RenderPassState& rp = RenderPass;
     const int32_t half = rp.ShaListHalf != 0 ? 1 : 0;
+    int32_t* const record = CurrentRecord();
     ForEachLight(Preselect.ObjLightList[object], Preselect.ObjLightCount[object], [&](int32_t l) {
         const LightRecord& light = Scene.LightTable[l];
         if (light.NodeCount != 0) {
@@ -652,7 +716,7 @@ void RayCalcHitLightsPass1(int32_t column, int32_t /*line*/) {
         if (!PointInReach(o, light, true)) return;
         const float shade = ShadeFactor(m);
         if (!(shade > 0.0f)) return;
-        SetRecordBit(SampleLitBits, l);
+        SetRecordBit(record, SampleLitBits, l);
         int32_t code = ShadowCodeClear;
         ShadowFilter filter;
         const int32_t count = rp.LineShaCount[half][l];
@@ -666,7 +730,7 @@ void RayCalcHitLightsPass1(int32_t column, int32_t /*line*/) {
             AddPointLight(l, nullptr);
         } else {
             AddPointLight(l, &filter);
-            SetRecordBit(SampleLightBits, l);
+            SetRecordBit(record, SampleLightBits, l);
         }
     });
 }
@@ -679,6 +743,7 @@ void RayCalcMirrorHitLightsPass1() {
     RayCalcSurfaceColor(object, SampleMirrU);
     const Material m = MaterialAt(object, SampleMirrU);
     PreselectState& ps = Preselect;
+    int32_t* const record = CurrentRecord();
     ForEachLight(ps.MirrObjLightList[object], ps.MirrObjLightCount[object], [&](int32_t l) {
         const LightRecord& light = Scene.LightTable[l];
         if (light.NodeCount != 0) {
@@ -706,7 +771,7 @@ void RayCalcMirrorHitLightsPass1() {
                 AddPointLight(l, &filter);
             }
         }
-        if (code != ShadowCodeClear) SetRecordBit(SampleMirrLightBits, l);
+        if (code != ShadowCodeClear) SetRecordBit(record, SampleMirrLightBits, l);
         if (occluder >= 0 && ValidObject(RayVars.HitObj)) {
             RenderPass.MirrPairFlags[RayVars.HitObj][occluder] |= 2;
         }
@@ -718,14 +783,13 @@ void RayCalcHitLights(int32_t pointType) {
     const int32_t object = RayVars.HitObj;
     if (!ValidObject(object)) return;
     RayCalcSurfaceColor(object, SampleU);
-    Pass2DirectLights(true, [pointType](uint32_t bit) { return InnerPointReuse(pointType, bit); });
+    Pass2DirectLights<true>(InnerPointAnswer(pointType));
 }
 
 void RayCalcHitLights2(int32_t pointType) {
     ResetSum();
     if (!ValidObject(RayVars.HitObj)) return;
-    Pass2DirectLights(false,
-                      [pointType](uint32_t bit) { return SubBlockPixelReuse(pointType, bit); });
+    Pass2DirectLights<false>(SubBlockPixelAnswer(pointType));
 }
 
 void RayCalcMirrorHitLights() {
@@ -738,6 +802,8 @@ void RayCalcMirrorHitLights() {
     const Material m = MaterialAt(object, SampleMirrU);
     PreselectState& ps = Preselect;
     RenderPassState& rp = RenderPass;
+    int32_t cornersSawHit = -1;  // -1: not asked yet for this hit
+    int32_t* const record = CurrentRecord();
     ForEachLight(ps.MirrObjLightList[object], ps.MirrObjLightCount[object], [&](int32_t l) {
         const LightRecord& light = Scene.LightTable[l];
         if (light.NodeCount != 0) {
@@ -750,7 +816,8 @@ void RayCalcMirrorHitLights() {
             const float shade = ShadeFactor(m);
             if (shade > 0.0f) code = ShadowCodeClear;
             if (code == ShadowCodeClear && light.ShadowType != 0 && o.ReceiveShadow != 0) {
-                switch (ReflectedReuse(LightBit(l))) {
+                if (cornersSawHit < 0) cornersSawHit = CornersSawReflectedHit() ? 1 : 0;
+                switch (ReflectedReuse(cornersSawHit != 0, LightBit(l))) {
                     case Reuse::Shadowed:
                         code = 0;
                         break;
@@ -774,7 +841,7 @@ void RayCalcMirrorHitLights() {
                 AddPointLight(l, &filter);
             }
         }
-        if (code != ShadowCodeClear) SetRecordBit(SampleMirrLightBits, l);
+        if (code != ShadowCodeClear) SetRecordBit(record, SampleMirrLightBits, l);
     });
 }
 
