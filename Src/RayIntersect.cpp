@@ -650,12 +650,20 @@ void PadPlaneColumns(MirrPlaneColumns& p) {
     }
 }
 
+void SetFaceColumn(MirrFaceColumns& p, int32_t i, const ObjRecord& obj) {
+    p.NormX[i] = obj.PolyNormX, p.NormY[i] = obj.PolyNormY, p.NormZ[i] = obj.PolyNormZ;
+    p.PosX[i] = obj.PosX, p.PosY[i] = obj.PosY, p.PosZ[i] = obj.PosZ;
+}
+
+void ClearFaceColumn(MirrFaceColumns& p, int32_t i) {
+    p.NormX[i] = p.NormY[i] = p.NormZ[i] = p.PosX[i] = p.PosY[i] = p.PosZ[i] = 0.0f;
+}
+
 void AddPolygonColumn(MirrPolygonColumns& p, const ObjRecord& obj, int32_t at) {
     const int32_t i = p.Count++;
     p.ListPos[i] = static_cast<int16_t>(at);
     p.Diagonal[i] = obj.Kind == KindDiagonal ? -1 : 0;
-    p.NormX[i] = obj.PolyNormX, p.NormY[i] = obj.PolyNormY, p.NormZ[i] = obj.PolyNormZ;
-    p.PosX[i] = obj.PosX, p.PosY[i] = obj.PosY, p.PosZ[i] = obj.PosZ;
+    SetFaceColumn(p, i, obj);
     p.MinX[i] = obj.MinX, p.MaxX[i] = obj.MaxX;
     p.MinY[i] = obj.MinY, p.MaxY[i] = obj.MaxY;
     p.MinZ[i] = obj.MinZ, p.MaxZ[i] = obj.MaxZ;
@@ -667,8 +675,7 @@ void PadPolygonColumns(MirrPolygonColumns& p) {
         const int32_t i = p.Count++;
         p.ListPos[i] = 0;
         p.Diagonal[i] = -1;
-        p.NormX[i] = p.NormY[i] = p.NormZ[i] = 0.0f;
-        p.PosX[i] = p.PosY[i] = p.PosZ[i] = 0.0f;
+        ClearFaceColumn(p, i);
         p.MinX[i] = p.MaxX[i] = p.MinY[i] = p.MaxY[i] = p.MinZ[i] = p.MaxZ[i] = 0.0f;
     }
 }
@@ -695,8 +702,7 @@ void PadCylinderColumns(MirrCylinderColumns& p) {
 void AddQuadColumn(MirrQuadColumns& p, const ObjRecord& obj, int32_t at) {
     const int32_t i = p.Count++;
     p.ListPos[i] = static_cast<int16_t>(at);
-    p.NormX[i] = obj.PolyNormX, p.NormY[i] = obj.PolyNormY, p.NormZ[i] = obj.PolyNormZ;
-    p.PosX[i] = obj.PosX, p.PosY[i] = obj.PosY, p.PosZ[i] = obj.PosZ;
+    SetFaceColumn(p, i, obj);
     p.CornerX[i] = obj.CornerX[0], p.CornerY[i] = obj.CornerY[0], p.CornerZ[i] = obj.CornerZ[0];
     for (int k = 0; k < 9; ++k) p.Edge[k][i] = obj.PolyEdge[k];
     const float code = obj.PolyEdge[5];
@@ -710,7 +716,7 @@ void PadQuadColumns(MirrQuadColumns& p) {
     while (p.Count % MirrPlaneLanes != 0) {
         const int32_t i = p.Count++;
         p.ListPos[i] = 0;
-        p.NormX[i] = p.NormY[i] = p.NormZ[i] = p.PosX[i] = p.PosY[i] = p.PosZ[i] = 0.0f;
+        ClearFaceColumn(p, i);
         p.CornerX[i] = p.CornerY[i] = p.CornerZ[i] = 0.0f;
         for (auto& e : p.Edge) e[i] = 0.0f;
         p.Placed[i] = p.ProjectsX[i] = p.ProjectsXY[i] = 0;
@@ -806,23 +812,41 @@ void MarkPlanesPassed(const MirrPlaneColumns& p, const Origin& o, uint64_t* pass
     }
 }
 
+// The ray of the face tests, lane by lane.
+struct FaceRay {
+    Float4 d0, d1, d2;
+    Float4 ox, oy, oz, fileOy;
+};
+
+FaceRay FaceRayFrom(const Origin& o) {
+    const float* d = RayVars.RayDir;
+    return {Splat(d[0]), Splat(d[1]), Splat(d[2]), Splat(o.x), Splat(o.y), Splat(o.z), Splat(-o.y)};
+}
+
+// The distance along the ray to the face planes of lanes i..i+3, and q, the
+// cosine between the ray's travel and each face's normal.
+[[gnu::always_inline]] inline Float4 FaceDistance(const MirrFaceColumns& p, int32_t i,
+                                                  const FaceRay& r, Float4& q) {
+    const Float4 nx = Lanes<Float4>(p.NormX + i), ny = Lanes<Float4>(p.NormY + i),
+                 nz = Lanes<Float4>(p.NormZ + i);
+    q = -(nx * r.d0 - ny * r.d1 + nz * r.d2);
+    const Float4 dx = r.ox - Lanes<Float4>(p.PosX + i);
+    const Float4 dy = r.fileOy - Lanes<Float4>(p.PosY + i);
+    const Float4 dz = r.oz - Lanes<Float4>(p.PosZ + i);
+    return -(dx * nx - dy * ny + dz * nz) / q;
+}
+
 // The same for triangles and diagonal pieces: facing (diagonal pieces) or
 // not parallel (triangles), ahead of the origin, within the box.
 void MarkPolygonsPassed(const MirrPolygonColumns& p, const Origin& o, uint64_t* passed) {
-    const float* d = RayVars.RayDir;
-    const Float4 d0 = Splat(d[0]), d1 = Splat(d[1]), d2 = Splat(d[2]);
-    const Float4 ox = Splat(o.x), oy = Splat(o.y), oz = Splat(o.z), fileOy = Splat(-o.y);
+    const FaceRay r = FaceRayFrom(o);
+    const Float4 d0 = r.d0, d1 = r.d1, d2 = r.d2, ox = r.ox, oy = r.oy, oz = r.oz;
     const Float4 zero{};
     for (int32_t i = 0; i < p.Count; i += MirrPlaneLanes) {
-        const Float4 nx = Lanes<Float4>(p.NormX + i), ny = Lanes<Float4>(p.NormY + i),
-                     nz = Lanes<Float4>(p.NormZ + i);
-        const Float4 q = -(nx * d0 - ny * d1 + nz * d2);
+        Float4 q;
+        const Float4 t = FaceDistance(p, i, r, q);
         const Int4 diagonal = Lanes<Int4>(p.Diagonal + i);
         Int4 pass = (diagonal & (q > zero)) | (~diagonal & (q != zero));
-        const Float4 dx = ox - Lanes<Float4>(p.PosX + i);
-        const Float4 dy = fileOy - Lanes<Float4>(p.PosY + i);
-        const Float4 dz = oz - Lanes<Float4>(p.PosZ + i);
-        const Float4 t = -(dx * nx - dy * ny + dz * nz) / q;
         pass &= t > zero;
         const Float4 ex = t * d0;
         pass &= (ex >= ox - Lanes<Float4>(p.MaxX + i)) & (ex <= ox - Lanes<Float4>(p.MinX + i));
@@ -875,19 +899,13 @@ Int4 InsideTriangle(Float4 u, Float4 v) {
 
 // The same for quads: the quad test up to its distance.
 void MarkQuadsPassed(const MirrQuadColumns& p, const Origin& o, uint64_t* passed) {
-    const float* d = RayVars.RayDir;
-    const Float4 d0 = Splat(d[0]), d1 = Splat(d[1]), d2 = Splat(d[2]);
-    const Float4 ox = Splat(o.x), oy = Splat(o.y), oz = Splat(o.z), fileOy = Splat(-o.y);
+    const FaceRay r = FaceRayFrom(o);
+    const Float4 d0 = r.d0, d1 = r.d1, d2 = r.d2, ox = r.ox, oy = r.oy, oz = r.oz;
     const Float4 zero{};
     for (int32_t i = 0; i < p.Count; i += MirrPlaneLanes) {
-        const Float4 nx = Lanes<Float4>(p.NormX + i), ny = Lanes<Float4>(p.NormY + i),
-                     nz = Lanes<Float4>(p.NormZ + i);
-        const Float4 q = -(nx * d0 - ny * d1 + nz * d2);
+        Float4 q;
+        const Float4 t = FaceDistance(p, i, r, q);
         Int4 pass = Lanes<Int4>(p.Placed + i) & (q != zero);
-        const Float4 dx = ox - Lanes<Float4>(p.PosX + i);
-        const Float4 dy = fileOy - Lanes<Float4>(p.PosY + i);
-        const Float4 dz = oz - Lanes<Float4>(p.PosZ + i);
-        const Float4 t = -(dx * nx - dy * ny + dz * nz) / q;
         pass &= t > zero;
         if (LaneBits(pass) == 0) continue;
         const Float4 fx = ox - t * d0 - Lanes<Float4>(p.CornerX + i);

@@ -48,8 +48,8 @@ struct MirrPlaneColumns {
     int16_t ListPos[MirrPlaneCapacity];
 };
 
-// Triangles and diagonal pieces, for the tests before their triangle test.
-struct MirrPolygonColumns {
+// The planes of triangles, diagonal pieces and quads: normal and position.
+struct MirrFaceColumns {
     int32_t Count;  // a multiple of MirrPlaneLanes; the padding never passes
     alignas(16) float NormX[MirrPlaneCapacity];
     alignas(16) float NormY[MirrPlaneCapacity];
@@ -57,6 +57,10 @@ struct MirrPolygonColumns {
     alignas(16) float PosX[MirrPlaneCapacity];
     alignas(16) float PosY[MirrPlaneCapacity];
     alignas(16) float PosZ[MirrPlaneCapacity];
+};
+
+// Triangles and diagonal pieces, for the tests before their triangle test.
+struct MirrPolygonColumns : MirrFaceColumns {
     alignas(16) float MinX[MirrPlaneCapacity];
     alignas(16) float MaxX[MirrPlaneCapacity];
     alignas(16) float MinY[MirrPlaneCapacity];
@@ -81,14 +85,7 @@ struct MirrCylinderColumns {
 
 // Quads, for their whole test up to the distance: ahead of the origin and
 // inside either triangle.
-struct MirrQuadColumns {
-    int32_t Count;  // a multiple of MirrPlaneLanes; the padding never passes
-    alignas(16) float NormX[MirrPlaneCapacity];
-    alignas(16) float NormY[MirrPlaneCapacity];
-    alignas(16) float NormZ[MirrPlaneCapacity];
-    alignas(16) float PosX[MirrPlaneCapacity];
-    alignas(16) float PosY[MirrPlaneCapacity];
-    alignas(16) float PosZ[MirrPlaneCapacity];
+struct MirrQuadColumns : MirrFaceColumns {
     alignas(16) float CornerX[MirrPlaneCapacity];  // corner 0
     alignas(16) float CornerY[MirrPlaneCapacity];
     alignas(16) float CornerZ[MirrPlaneCapacity];
