@@ -60,19 +60,7 @@ class FrameTest : public ::testing::Test {
         ASSERT_TRUE(AllocRenderBuffers(kWidth, kHeight, kWidth, kHeight));
         ASSERT_TRUE(InitMathTables());
         FillViewTableDefaults(Scene.ViewRangeTable, Scene.FocusTable, FrameVars.ViewRange2);
-        const SceneLoadReport report = LoadLwsScene();
-        ASSERT_TRUE(report.Opened);
-        LoadObjectAttributes(report);
-        AttributeFiles.SaveAllowed = false;
-        for (int32_t o = 0; o < Scene.ObjCount; ++o) {
-            Scene.ObjVisible[o] = 1;
-            UpdateObjectDerived(o);
-            // The ray flags of the ".gen" file, as a run takes them.
-            ObjRecord& obj = Scene.ObjTable[o];
-            obj.ViewRayFlag = obj.Gen & 1;
-            obj.ShaRayFlag = (obj.Gen >> 1) & 1;
-        }
-        CalcTextureAdd();
+        ASSERT_TRUE(framefix::LoadSceneObjects());
         SetupColorRamps();
         SetupViewPyramid(1.0f);
     }

@@ -51,14 +51,9 @@ inline TextureSource RayPoolSource() {
     return source;
 }
 
-// Loads Config.scene from the current working folder and prepares it for
-// frames of width x height, step by step as the run loop does. Textures come
-// from the ray pool when `withTextures` is set.
-inline bool SetUpScene(int32_t width, int32_t height, bool withTextures) {
-    FrameVars.ViewRange2 = static_cast<float>(Config.distancefalloff) * Config.distancefalloff;
-    if (!AllocRenderBuffers(width, height, width, height)) return false;
-    InitMathTables();
-    FillViewTableDefaults(Scene.ViewRangeTable, Scene.FocusTable, FrameVars.ViewRange2);
+// Loads Config.scene with its attribute files and the ray flags of its
+// ".gen" file, as a run takes them; false when the scene cannot be opened.
+inline bool LoadSceneObjects() {
     const SceneLoadReport report = LoadLwsScene();
     if (!report.Opened) return false;
     LoadObjectAttributes(report);
@@ -71,6 +66,18 @@ inline bool SetUpScene(int32_t width, int32_t height, bool withTextures) {
         obj.ShaRayFlag = (obj.Gen >> 1) & 1;
     }
     CalcTextureAdd();
+    return true;
+}
+
+// Loads Config.scene from the current working folder and prepares it for
+// frames of width x height, step by step as the run loop does. Textures come
+// from the ray pool when `withTextures` is set.
+inline bool SetUpScene(int32_t width, int32_t height, bool withTextures) {
+    FrameVars.ViewRange2 = static_cast<float>(Config.distancefalloff) * Config.distancefalloff;
+    if (!AllocRenderBuffers(width, height, width, height)) return false;
+    InitMathTables();
+    FillViewTableDefaults(Scene.ViewRangeTable, Scene.FocusTable, FrameVars.ViewRange2);
+    if (!LoadSceneObjects()) return false;
     const float scale = static_cast<float>(Scene.LightCount);
     for (int32_t i = 0; i < Scene.LightCount; ++i) {
         LightRecord& light = Scene.LightTable[i];
