@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
-#if defined(__SSE__)
-#include <xmmintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 #include "PolygonCoords.h"
@@ -595,6 +595,31 @@ uint32_t LaneBits(Int4 mask) {
 #endif
 }
 
+// RoundToInt of each lane, where it stays within the int32 range: beyond,
+// the lane holds INT32_MIN, and RoundToInt keeps the low half of its 64-bit
+// result.
+Int4 RoundLanesInRange(Float4 v) {
+#if defined(__SSE2__)
+    return reinterpret_cast<Int4>(_mm_cvtps_epi32(reinterpret_cast<__m128>(v)));
+#else
+    return Int4{RoundToInt(v[0]), RoundToInt(v[1]), RoundToInt(v[2]), RoundToInt(v[3])};
+#endif
+}
+
+// The low 32 bits of each lane's product.
+Int4 MultiplyLanes(Int4 x, Int4 y) {
+#if defined(__SSE2__)
+    const __m128i a = reinterpret_cast<__m128i>(x), b = reinterpret_cast<__m128i>(y);
+    const __m128i even = _mm_mul_epu32(a, b);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+    return reinterpret_cast<Int4>(
+        _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                           _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0))));
+#else
+    return x * y;
+#endif
+}
+
 // Column group of the axis planes and discs: across y, x, z; -1 the others.
 int32_t PlaneGroup(int32_t kind) {
     switch (kind) {
@@ -960,32 +985,65 @@ int32_t NearestMirrorInTable(const MirrListTable& t) {
 // as they are.
 constexpr int32_t kPrimTableMinCount = 8;
 
-void AddPrimaryPlaneColumn(PrimPlaneColumns& p, int32_t group, int32_t n) {
+const uint16_t kHoleTexel = 0;
+
+// The texture of a cut-out plane as the texel lookup reads it: a number
+// outside the table, or a slot never set up, reads as a hole everywhere.
+void SetCutOutColumn(PrimPlaneColumns& p, int32_t group, const ObjRecord& obj, int32_t i) {
+    const bool plane = obj.Kind == (group == 0 ? KindPlaneY : group == 1 ? KindPlaneX : KindPlaneZ);
+    p.CutOut[i] = plane && obj.ViewRayFlag != 0 ? -1 : 0;
+    p.AddU[i] = obj.TexAddU, p.AddV[i] = obj.TexAddV;
+    p.ScaleU[i] = group == 1 ? obj.TexScaleFixedZ : obj.TexScaleFixedX;
+    p.ScaleV[i] = group == 0 ? obj.TexScaleFixedZ : obj.TexScaleFixedY;
+    const int32_t tex = obj.Tex;
+    const uint16_t* pixels =
+        IsTextureNumber(tex) ? TextureTable.TexPixels[static_cast<size_t>(tex)] : nullptr;
+    if (!pixels) {
+        p.Pixels[i] = &kHoleTexel;
+        p.WidthMask[i] = p.HeightMask[i] = p.Width[i] = 0;
+        return;
+    }
+    p.Pixels[i] = pixels;
+    p.WidthMask[i] = TextureTable.TexWidthMask[static_cast<size_t>(tex)];
+    p.HeightMask[i] = TextureTable.TexHeightMask[static_cast<size_t>(tex)];
+    // A row starts `Width` texels after the one before it.
+    p.Width[i] = int32_t{1} << TextureTable.TexShift[static_cast<size_t>(tex)];
+}
+
+void AddPrimaryPlaneColumn(PrimPlaneColumns& p, int32_t group, int32_t n, int32_t at) {
     const ObjRecord& obj = Scene.ObjTable[n];
     // RayBox ends of the plane's axis and of its in-plane axes A and B.
     const int kAxis = group == 0 ? 2 : group == 1 ? 0 : 4;
     const int kEndA = group == 1 ? 2 : 0;
     const int kEndB = group == 2 ? 2 : 4;
     const int32_t i = p.Count++;
+    p.ListPos[i] = static_cast<int16_t>(at);
     p.Off[i] = obj.RayBox[kAxis];
     p.LowA[i] = obj.RayBox[kEndA], p.HighA[i] = obj.RayBox[kEndA + 1];
     p.LowB[i] = obj.RayBox[kEndB], p.HighB[i] = obj.RayBox[kEndB + 1];
     const ScreenSpan& span = ViewPlane.ObjColumnSpan[n];
     p.First[i] = span.First, p.Last[i] = span.Last;
+    SetCutOutColumn(p, group, obj, i);
 }
 
 // An empty column span holds no column.
 void PadPrimaryPlaneColumns(PrimPlaneColumns& p) {
     while (p.Count % MirrPlaneLanes != 0) {
         const int32_t i = p.Count++;
+        p.ListPos[i] = 0;
         p.Off[i] = p.LowA[i] = p.HighA[i] = p.LowB[i] = p.HighB[i] = 0.0f;
         p.First[i] = 1, p.Last[i] = 0;
+        p.CutOut[i] = 0;
+        p.AddU[i] = p.AddV[i] = p.ScaleU[i] = p.ScaleV[i] = 0.0f;
+        p.Pixels[i] = &kHoleTexel;
+        p.WidthMask[i] = p.HeightMask[i] = p.Width[i] = 0;
     }
 }
 
 void BuildPrimaryTable(PrimListTable& t, const int32_t* list, int32_t count) {
     t.Count = count;
     std::memcpy(t.List, list, sizeof(int32_t) * static_cast<size_t>(count));
+    std::memset(t.Others, 0, sizeof t.Others);
     for (PrimPlaneColumns& p : t.Planes) p.Count = 0;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t n = list[i];
@@ -996,10 +1054,11 @@ void BuildPrimaryTable(PrimListTable& t, const int32_t* list, int32_t count) {
         if (group >= 0) {
             PrimPlaneColumns& p = t.Planes[group];
             t.Slot[i] = static_cast<int16_t>(group * MirrPlaneCapacity + p.Count);
-            AddPrimaryPlaneColumn(p, group, n);
+            AddPrimaryPlaneColumn(p, group, n, i);
         } else if (MetByViewRays(kind) || kind == KindTriangle || kind == KindDiagonal ||
                    kind == KindQuad || (kind >= KindCylinderZ && kind <= KindCylinderX)) {
             t.Slot[i] = -1;
+            t.Others[i / 64] |= uint64_t{1} << (i % 64);
         }
     }
     for (PrimPlaneColumns& p : t.Planes) PadPrimaryPlaneColumns(p);
@@ -1032,11 +1091,44 @@ const PrimListTable& PrimaryTable(const int32_t* list, int32_t count) {
     return t;
 }
 
-// The primary plane test up to the distance, four planes at a time; keeps
-// the distance and in-plane offsets of every lane for the ordered walk.
+// The lanes of `lanes` whose hit (in-plane offsets a and b from the camera
+// at oA, oB) lies on a zero texel, as the cut-out test of a single plane
+// finds them.
 template <int32_t kBase>
-void PassPrimaryPlanes(const PrimPlaneColumns& p, int32_t column, float* d2Out, float* aOut,
-                       float* bOut) {
+[[gnu::always_inline]] inline uint32_t HoleLanes(const PrimPlaneColumns& p, int32_t i,
+                                                 uint32_t lanes, Float4 oA, Float4 oB, Float4 a,
+                                                 Float4 b) {
+    // The x planes map z (their B axis) to u, the others their A axis.
+    constexpr bool kSwapped = kBase == KindPlaneX;
+    const Float4 u =
+        ((kSwapped ? oB + b : oA + a) - Lanes<Float4>(p.AddU + i)) * Lanes<Float4>(p.ScaleU + i);
+    const Float4 v =
+        ((kSwapped ? oA + a : oB + b) - Lanes<Float4>(p.AddV + i)) * Lanes<Float4>(p.ScaleV + i);
+    Int4 uFixed = RoundLanesInRange(u), vFixed = RoundLanesInRange(v);
+    const Int4 beyond = Int4{} + INT32_MIN;
+    if (LaneBits((uFixed == beyond) | (vFixed == beyond)) & lanes) {
+        for (int k = 0; k < 4; ++k) uFixed[k] = RoundToInt(u[k]), vFixed[k] = RoundToInt(v[k]);
+    }
+    const Int4 column = (uFixed >> 16) & Lanes<Int4>(p.WidthMask + i);
+    const Int4 row = (vFixed >> 16) & Lanes<Int4>(p.HeightMask + i);
+    alignas(16) int32_t at[4];
+    const Int4 texel = column + MultiplyLanes(row, Lanes<Int4>(p.Width + i));
+    std::memcpy(at, &texel, sizeof at);
+    uint32_t holes = 0;
+    for (; lanes != 0; lanes &= lanes - 1) {
+        const int k = __builtin_ctz(lanes);
+        if (p.Pixels[i + k][at[k]] == 0) holes |= 1u << k;
+    }
+    return holes;
+}
+
+// The primary plane test up to the distance, four planes at a time, and
+// the holes of cut-out planes; marks the list positions of the planes that
+// pass and keeps the distance and in-plane offsets of every lane for the
+// ordered walk.
+template <int32_t kBase>
+void PassPrimaryPlanes(const PrimPlaneColumns& p, int32_t column, const Origin& o, float limit,
+                       float* d2Out, float* aOut, float* bOut, uint64_t* passed) {
     constexpr int kAxis = kBase == KindPlaneY ? 1 : kBase == KindPlaneX ? 0 : 2;
     constexpr int kSlopeA = kBase == KindPlaneY ? 3 : kBase == KindPlaneX ? 0 : 5;
     constexpr int kSlopeB = kBase == KindPlaneY ? 2 : kBase == KindPlaneX ? 1 : 4;
@@ -1046,7 +1138,10 @@ void PassPrimaryPlanes(const PrimPlaneColumns& p, int32_t column, float* d2Out, 
     const Float4 sA = Splat(RayVars.RaySlopes[kSlopeA]), sB = Splat(RayVars.RaySlopes[kSlopeB]);
     const Int4 column4 = Int4{} + column;
     const Float4 zero{};
-    const Int4 missed = reinterpret_cast<Int4>(Splat(std::nanf("")));
+    const Float4 limit4 = Splat(limit);
+    // The camera on the in-plane axes A and B.
+    const Float4 oA = Splat(kBase == KindPlaneX ? o.y : o.x);
+    const Float4 oB = Splat(kBase == KindPlaneZ ? o.y : o.z);
     for (int32_t i = 0; i < p.Count; i += MirrPlaneLanes) {
         const Float4 off = Lanes<Float4>(p.Off + i);
         Int4 pass = (column4 >= Lanes<Int4>(p.First + i)) & (column4 <= Lanes<Int4>(p.Last + i));
@@ -1059,16 +1154,22 @@ void PassPrimaryPlanes(const PrimPlaneColumns& p, int32_t column, float* d2Out, 
         pass &= (a >= Lanes<Float4>(p.LowA + i)) & (a <= Lanes<Float4>(p.HighA + i));
         const Float4 b = off * sB;
         pass &= (b >= Lanes<Float4>(p.LowB + i)) & (b <= Lanes<Float4>(p.HighB + i));
-        const Int4 d2 = reinterpret_cast<Int4>(off * off + a * a + b * b);
-        const Int4 kept = (d2 & pass) | (missed & ~pass);
-        std::memcpy(d2Out + i, &kept, sizeof kept);
+        const Float4 d2 = off * off + a * a + b * b;
+        pass &= d2 < limit4;
+        uint32_t bits = LaneBits(pass);
+        if (bits == 0) continue;
+        if (const uint32_t cutOut = LaneBits(pass & Lanes<Int4>(p.CutOut + i))) {
+            bits &= ~HoleLanes<kBase>(p, i, cutOut, oA, oB, a, b);
+        }
+        std::memcpy(d2Out + i, &d2, sizeof d2);
         std::memcpy(aOut + i, &a, sizeof a);
         std::memcpy(bOut + i, &b, sizeof b);
+        MarkPassed(bits, p.ListPos + i, passed);
     }
 }
 
 // The rest of the primary plane test for a plane nearer than the limit: the
-// hit point and the kind's extra tests.
+// hit point and the kind's extra tests but the holes, which the pass took out.
 template <int32_t kBase>
 bool PrimaryPlaneHit(int32_t n, float d2, float a, float b, const Origin& o, Candidate& c) {
     const ObjRecord& obj = Scene.ObjTable[n];
@@ -1080,7 +1181,9 @@ bool PrimaryPlaneHit(int32_t n, float d2, float a, float b, const Origin& o, Can
     } else {
         c.x = o.x + a, c.y = o.y + b, c.z = obj.PosZ;
     }
-    return PlaneKeeps<kBase>(obj, n, c);
+    const bool kept = obj.Kind == kBase || DiscKeeps(obj, c);
+    if constexpr (kBase == KindPlaneY) return kept && !Excluded(obj, n, c);
+    return kept;
 }
 
 int32_t NearestPrimaryInTable(const PrimListTable& t, int32_t column, int32_t none,
@@ -1088,36 +1191,44 @@ int32_t NearestPrimaryInTable(const PrimListTable& t, int32_t column, int32_t no
     const Origin o = CameraOrigin();
     PrimPlaneHits& h = Intersect.PrimHits;
     constexpr int32_t kCap = MirrPlaneCapacity;
-    PassPrimaryPlanes<KindPlaneY>(t.Planes[0], column, h.D2, h.A, h.B);
-    PassPrimaryPlanes<KindPlaneX>(t.Planes[1], column, h.D2 + kCap, h.A + kCap, h.B + kCap);
-    PassPrimaryPlanes<KindPlaneZ>(t.Planes[2], column, h.D2 + 2 * kCap, h.A + 2 * kCap,
-                                  h.B + 2 * kCap);
+    const float limit = Intersect.NearestDist2;
+    // List positions to walk: the other kinds, and the planes that pass.
+    uint64_t passed[MirrListWords];
+    std::memcpy(passed, t.Others, sizeof passed);
+    PassPrimaryPlanes<KindPlaneY>(t.Planes[0], column, o, limit, h.D2, h.A, h.B, passed);
+    PassPrimaryPlanes<KindPlaneX>(t.Planes[1], column, o, limit, h.D2 + kCap, h.A + kCap,
+                                  h.B + kCap, passed);
+    PassPrimaryPlanes<KindPlaneZ>(t.Planes[2], column, o, limit, h.D2 + 2 * kCap, h.A + 2 * kCap,
+                                  h.B + 2 * kCap, passed);
     int32_t nearest = none;
     Candidate c{};
-    for (int32_t i = 0; i < t.Count; ++i) {
-        const int32_t slot = t.Slot[i];
-        if (slot == -2) continue;
-        const int32_t n = t.List[i];
-        const float limit = Intersect.NearestDist2;
-        bool hit;
-        if (slot >= 0) {
-            const float d2 = h.D2[slot];
-            if (!(d2 < limit)) continue;
-            if (slot < kCap) {
-                hit = PrimaryPlaneHit<KindPlaneY>(n, d2, h.A[slot], h.B[slot], o, c);
-            } else if (slot < 2 * kCap) {
-                hit = PrimaryPlaneHit<KindPlaneX>(n, d2, h.A[slot], h.B[slot], o, c);
+    const int32_t words = (t.Count + 63) / 64;
+    for (int32_t w = 0; w < words; ++w) {
+        for (uint64_t bits = passed[w]; bits != 0; bits &= bits - 1) {
+            const int32_t i = w * 64 + __builtin_ctzll(bits);
+            const int32_t slot = t.Slot[i];
+            const int32_t n = t.List[i];
+            const float limit = Intersect.NearestDist2;
+            bool hit;
+            if (slot >= 0) {
+                const float d2 = h.D2[slot];
+                if (!(d2 < limit)) continue;
+                if (slot < kCap) {
+                    hit = PrimaryPlaneHit<KindPlaneY>(n, d2, h.A[slot], h.B[slot], o, c);
+                } else if (slot < 2 * kCap) {
+                    hit = PrimaryPlaneHit<KindPlaneX>(n, d2, h.A[slot], h.B[slot], o, c);
+                } else {
+                    hit = PrimaryPlaneHit<KindPlaneZ>(n, d2, h.A[slot], h.B[slot], o, c);
+                }
             } else {
-                hit = PrimaryPlaneHit<KindPlaneZ>(n, d2, h.A[slot], h.B[slot], o, c);
+                hit = ColumnInSpan(n, column) && TestCandidate<false>(n, o, limit, c);
             }
-        } else {
-            hit = ColumnInSpan(n, column) && TestCandidate<false>(n, o, limit, c);
+            if (!hit) continue;
+            StoreHit(n, c);
+            Intersect.NearestDist2 = c.d2;
+            nearest = n;
+            if (index) *index = i;
         }
-        if (!hit) continue;
-        StoreHit(n, c);
-        Intersect.NearestDist2 = c.d2;
-        nearest = n;
-        if (index) *index = i;
     }
     return nearest;
 }

@@ -123,6 +123,18 @@ struct PrimPlaneColumns {
     alignas(16) float HighB[MirrPlaneCapacity];
     alignas(16) int32_t First[MirrPlaneCapacity];  // column span
     alignas(16) int32_t Last[MirrPlaneCapacity];
+    // Cut-out planes: the texture mapping of the hit's in-plane offsets, so
+    // that the pass takes out the rays through a hole (a zero texel).
+    alignas(16) int32_t CutOut[MirrPlaneCapacity];  // -1 a plane with the view-ray flag, else 0
+    alignas(16) float AddU[MirrPlaneCapacity];
+    alignas(16) float AddV[MirrPlaneCapacity];
+    alignas(16) float ScaleU[MirrPlaneCapacity];
+    alignas(16) float ScaleV[MirrPlaneCapacity];
+    const uint16_t* Pixels[MirrPlaneCapacity];  // a zero texel where no texture is set up
+    alignas(16) int32_t WidthMask[MirrPlaneCapacity];
+    alignas(16) int32_t HeightMask[MirrPlaneCapacity];
+    alignas(16) int32_t Width[MirrPlaneCapacity];
+    int16_t ListPos[MirrPlaneCapacity];
 };
 
 // A chunk list as it was when its table was built, in pass 2 of one frame.
@@ -136,13 +148,14 @@ struct PrimListTable {
     // first column plus its column); -1 the other kinds a view ray can
     // meet, -2 the rest.
     int16_t Slot[MaxObjects];
-    PrimPlaneColumns Planes[3];  // planes across y, x, z
+    uint64_t Others[MirrListWords];  // the list positions of slot -1
+    PrimPlaneColumns Planes[3];      // planes across y, x, z
 };
 constexpr int32_t PrimListTableCount = 4;
 
 // What a ray's column pass found for the planes of a table, per group and
-// column: the distance (NaN for a plane the ray misses, which is never
-// nearer than a limit) and the in-plane offsets of the hit.
+// column: the distance and the in-plane offsets of the hit, for the planes
+// it marked passed.
 struct PrimPlaneHits {
     alignas(16) float D2[3 * MirrPlaneCapacity];
     alignas(16) float A[3 * MirrPlaneCapacity];

@@ -779,6 +779,9 @@ TEST_F(TraceTest, PassOneMirrorTableFindsWhatTheFullWalkFinds) {
 // table of the list, pass 1 one by one: both must pick the same object at
 // the same distance and leave the same hit point, with holes in cut-out
 // planes, discs, column spans, equal distances and the other kinds mixed in.
+// The holes of every plane axis are looked up by the table too: a pattern
+// that tells u from v, a texture number outside the table (holes only), and
+// a scale that takes the fixed-point texel coordinates past the int32 range.
 // A table lives for one pass 2 only.
 TEST_F(TraceTest, PassTwoPlaneTableFindsWhatPassOneFinds) {
     tracefix::TestTexture texture = Solid(0x1234);
@@ -788,6 +791,14 @@ TEST_F(TraceTest, PassTwoPlaneTableFindsWhatPassOneFinds) {
         }
     }
     UseTexture(3, texture);
+    tracefix::TestTexture slanted = Solid(0x4321, 16);
+    for (int32_t row = 0; row < slanted.side; ++row) {
+        for (int32_t k = 0; k < slanted.side; ++k) {
+            if ((k + 3 * row) % 5 < 2)
+                slanted.texels[static_cast<size_t>(row * slanted.side + k)] = 0;
+        }
+    }
+    UseTexture(4, slanted);
     std::vector<int32_t> list;
     for (int i = 0; i < 4; ++i) {
         const float f = static_cast<float>(i);
@@ -797,6 +808,15 @@ TEST_F(TraceTest, PassTwoPlaneTableFindsWhatPassOneFinds) {
         ObjRecord& o = Scene.ObjTable[list[list.size() - 3]];
         o.ViewRayFlag = i % 2, o.Tex = 3;
         o.TexScaleFixedX = o.TexScaleFixedY = 65536.0f;
+        ObjRecord& wall = Scene.ObjTable[list[list.size() - 2]];
+        wall.ViewRayFlag = 1, wall.Tex = 4;
+        wall.TexAddU = 0.25f * f, wall.TexAddV = -0.5f;
+        wall.TexScaleFixedZ = 65536.0f, wall.TexScaleFixedY = 2 * 65536.0f;
+        ObjRecord& floor = Scene.ObjTable[list.back()];
+        floor.ViewRayFlag = 1, floor.Tex = i == 3 ? MaxTextures + 4 : 4;
+        floor.TexAddU = 0.5f, floor.TexAddV = f;
+        floor.TexScaleFixedX = 3 * 65536.0f;
+        floor.TexScaleFixedZ = i == 2 ? 4e4f * 65536.0f : 65536.0f;
     }
     list.push_back(Plane(KindPlaneZ, {-6, 6, -5, 5, 8, 8}, {0, 0, -1}));  // as far as the first
     list.push_back(Disc(1.0f));
