@@ -1114,12 +1114,13 @@ template <int32_t kBase>
     alignas(16) int32_t at[4];
     const Int4 texel = column + MultiplyLanes(row, Lanes<Int4>(p.Width + i));
     std::memcpy(at, &texel, sizeof at);
+    // Every lane reads a texel of its own texture (the padding and planes
+    // without a texture the hole texel): cheaper than picking the lanes.
     uint32_t holes = 0;
-    for (; lanes != 0; lanes &= lanes - 1) {
-        const int k = __builtin_ctz(lanes);
-        if (p.Pixels[i + k][at[k]] == 0) holes |= 1u << k;
+    for (int k = 0; k < MirrPlaneLanes; ++k) {
+        holes |= static_cast<uint32_t>(p.Pixels[i + k][at[k]] == 0) << k;
     }
-    return holes;
+    return holes & lanes;
 }
 
 // The primary plane test up to the distance, four planes at a time, and
