@@ -1,5 +1,6 @@
 #include "RayIntersect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -1060,7 +1061,9 @@ void BuildPrimaryTable(PrimListTable& t, const int32_t* list, int32_t count) {
             t.Slot[i] = -1;
             t.Others[i / 64] |= uint64_t{1} << (i % 64);
         }
+        t.ObjSlot[n] = t.Slot[i];
     }
+    t.AllValid = std::all_of(list, list + count, ValidObject);
     for (PrimPlaneColumns& p : t.Planes) PadPrimaryPlaneColumns(p);
 }
 
@@ -1127,9 +1130,10 @@ template <int32_t kBase>
 // the holes of cut-out planes; marks the list positions of the planes that
 // pass and keeps the distance and in-plane offsets of every lane for the
 // ordered walk.
-template <int32_t kBase>
-void PassPrimaryPlanes(const PrimPlaneColumns& p, int32_t column, const Origin& o, float limit,
-                       float* d2Out, float* aOut, float* bOut, uint64_t* passed) {
+template <int32_t kBase, typename Mark>
+[[gnu::always_inline]] inline void PassPrimaryPlanes(const PrimPlaneColumns& p, int32_t column,
+                                                     const Origin& o, float limit, float* d2Out,
+                                                     float* aOut, float* bOut, Mark mark) {
     constexpr int kAxis = kBase == KindPlaneY ? 1 : kBase == KindPlaneX ? 0 : 2;
     constexpr int kSlopeA = kBase == KindPlaneY ? 3 : kBase == KindPlaneX ? 0 : 5;
     constexpr int kSlopeB = kBase == KindPlaneY ? 2 : kBase == KindPlaneX ? 1 : 4;
@@ -1158,15 +1162,32 @@ void PassPrimaryPlanes(const PrimPlaneColumns& p, int32_t column, const Origin& 
         const Float4 d2 = off * off + a * a + b * b;
         pass &= d2 < limit4;
         uint32_t bits = LaneBits(pass);
-        if (bits == 0) continue;
-        if (const uint32_t cutOut = LaneBits(pass & Lanes<Int4>(p.CutOut + i))) {
-            bits &= ~HoleLanes<kBase>(p, i, cutOut, oA, oB, a, b);
+        if (bits != 0) {
+            if (const uint32_t cutOut = LaneBits(pass & Lanes<Int4>(p.CutOut + i))) {
+                bits &= ~HoleLanes<kBase>(p, i, cutOut, oA, oB, a, b);
+            }
+            std::memcpy(d2Out + i, &d2, sizeof d2);
+            std::memcpy(aOut + i, &a, sizeof a);
+            std::memcpy(bOut + i, &b, sizeof b);
         }
-        std::memcpy(d2Out + i, &d2, sizeof d2);
-        std::memcpy(aOut + i, &a, sizeof a);
-        std::memcpy(bOut + i, &b, sizeof b);
-        MarkPassed(bits, p.ListPos + i, passed);
+        mark(bits, i);
     }
+}
+
+// The column pass of all three plane groups, into PrimHits; `mark(bits,
+// group, column)` receives the lanes that pass, of every four columns.
+template <typename Mark>
+[[gnu::always_inline]] inline void PassPrimaryTable(const PrimListTable& t, int32_t column,
+                                                    const Origin& o, float limit, Mark mark) {
+    PrimPlaneHits& h = Intersect.PrimHits;
+    constexpr int32_t kCap = MirrPlaneCapacity;
+    PassPrimaryPlanes<KindPlaneY>(t.Planes[0], column, o, limit, h.D2, h.A, h.B,
+                                  [&](uint32_t bits, int32_t i) { mark(bits, 0, i); });
+    PassPrimaryPlanes<KindPlaneX>(t.Planes[1], column, o, limit, h.D2 + kCap, h.A + kCap,
+                                  h.B + kCap, [&](uint32_t bits, int32_t i) { mark(bits, 1, i); });
+    PassPrimaryPlanes<KindPlaneZ>(t.Planes[2], column, o, limit, h.D2 + 2 * kCap, h.A + 2 * kCap,
+                                  h.B + 2 * kCap,
+                                  [&](uint32_t bits, int32_t i) { mark(bits, 2, i); });
 }
 
 // The rest of the primary plane test for a plane nearer than the limit: the
@@ -1190,17 +1211,15 @@ bool PrimaryPlaneHit(int32_t n, float d2, float a, float b, const Origin& o, Can
 int32_t NearestPrimaryInTable(const PrimListTable& t, int32_t column, int32_t none,
                               int32_t* index) {
     const Origin o = CameraOrigin();
-    PrimPlaneHits& h = Intersect.PrimHits;
+    const PrimPlaneHits& h = Intersect.PrimHits;
     constexpr int32_t kCap = MirrPlaneCapacity;
-    const float limit = Intersect.NearestDist2;
     // List positions to walk: the other kinds, and the planes that pass.
     uint64_t passed[MirrListWords];
     std::memcpy(passed, t.Others, sizeof passed);
-    PassPrimaryPlanes<KindPlaneY>(t.Planes[0], column, o, limit, h.D2, h.A, h.B, passed);
-    PassPrimaryPlanes<KindPlaneX>(t.Planes[1], column, o, limit, h.D2 + kCap, h.A + kCap,
-                                  h.B + kCap, passed);
-    PassPrimaryPlanes<KindPlaneZ>(t.Planes[2], column, o, limit, h.D2 + 2 * kCap, h.A + 2 * kCap,
-                                  h.B + 2 * kCap, passed);
+    PassPrimaryTable(t, column, o, Intersect.NearestDist2,
+                     [&](uint32_t bits, int32_t group, int32_t i) {
+                         MarkPassed(bits, t.Planes[group].ListPos + i, passed);
+                     });
     int32_t nearest = none;
     Candidate c{};
     const int32_t words = (t.Count + 63) / 64;
@@ -1230,6 +1249,99 @@ int32_t NearestPrimaryInTable(const PrimListTable& t, int32_t column, int32_t no
             nearest = n;
             if (index) *index = i;
         }
+    }
+    return nearest;
+}
+
+// --- Primary rays of pass 1 over the table of their chunk list. ---
+
+// The line table of a chunk list, while the tables are open: kept as long
+// as the list is its copy in the order the rays left it, or built anew for
+// the next grid line just as the table was built.
+PrimListTable* PrimaryLineTable(const int32_t* list, int32_t count) {
+    IntersectState& s = Intersect;
+    if (!s.MirrTablesOpen || count < kPrimTableMinCount || count > MaxObjects) return nullptr;
+    const size_t bytes = sizeof(int32_t) * static_cast<size_t>(count);
+    PrimListTable* t = nullptr;
+    for (PrimListTable& k : s.LineTables) {
+        if (k.Valid && k.Source == list && k.Generation == s.MirrTableGeneration) t = &k;
+    }
+    if (t && t->Count == count) {
+        if (std::memcmp(t->Current, list, bytes) == 0) return t->AllValid ? t : nullptr;
+        if (std::memcmp(t->List, list, bytes) == 0) {
+            std::memcpy(t->Current, list, bytes);
+            return t->AllValid ? t : nullptr;
+        }
+    }
+    if (!t) {
+        t = &s.LineTables[s.LineTableNext];
+        s.LineTableNext = (s.LineTableNext + 1) % PrimLineTableCount;
+    }
+    BuildPrimaryTable(*t, list, count);
+    std::memcpy(t->Current, list, bytes);
+    t->Source = list;
+    t->Valid = 1;
+    t->Generation = s.MirrTableGeneration;
+    return t->AllValid ? t : nullptr;
+}
+
+// A byte per lane, 1 for the lanes set in the index.
+constexpr uint8_t kLaneBytes[16][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 0},
+                                       {0, 0, 1, 0}, {1, 0, 1, 0}, {0, 1, 1, 0}, {1, 1, 1, 0},
+                                       {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1},
+                                       {0, 0, 1, 1}, {1, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 1}};
+
+// NearestPrimary over a line table of valid objects: the planes that fail
+// the column pass are passed over by their byte, the walk keeps the list's
+// order.
+int32_t NearestPrimaryInLineTable(const PrimListTable& t, const int32_t* list, int32_t count,
+                                  int32_t column, int32_t* index) {
+    const Origin o = CameraOrigin();
+    const PrimPlaneHits& h = Intersect.PrimHits;
+    constexpr int32_t kCap = MirrPlaneCapacity;
+    int32_t nearest = SampleMissed;
+    Candidate c{};
+    // The front of the list, where the last hit went, is most often what the
+    // ray meets: tested first, its distance spares the column pass the holes
+    // of the planes behind it.
+    const int32_t front = list[0];
+    if (ColumnInSpan(front, column) && TestCandidate<false>(front, o, Intersect.NearestDist2, c)) {
+        StoreHit(front, c);
+        Intersect.NearestDist2 = c.d2;
+        nearest = front;
+        *index = 0;
+    }
+    uint8_t* passed = Intersect.PrimHits.Passed;
+    PassPrimaryTable(t, column, o, Intersect.NearestDist2,
+                     [&](uint32_t bits, int32_t group, int32_t i) {
+                         std::memcpy(passed + group * kCap + i, kLaneBytes[bits], MirrPlaneLanes);
+                     });
+    for (int32_t i = 1; i < count; ++i) {
+        const int32_t n = list[i];
+        const int32_t slot = t.ObjSlot[n];
+        const float limit = Intersect.NearestDist2;
+        bool hit;
+        if (slot >= 0) {
+            if (!passed[slot]) continue;
+            const float d2 = h.D2[slot];
+            if (!(d2 < limit)) continue;
+            if (slot < kCap) {
+                hit = PrimaryPlaneHit<KindPlaneY>(n, d2, h.A[slot], h.B[slot], o, c);
+            } else if (slot < 2 * kCap) {
+                hit = PrimaryPlaneHit<KindPlaneX>(n, d2, h.A[slot], h.B[slot], o, c);
+            } else {
+                hit = PrimaryPlaneHit<KindPlaneZ>(n, d2, h.A[slot], h.B[slot], o, c);
+            }
+        } else if (slot == -1) {
+            hit = ColumnInSpan(n, column) && TestCandidate<false>(n, o, limit, c);
+        } else {
+            continue;
+        }
+        if (!hit) continue;
+        StoreHit(n, c);
+        Intersect.NearestDist2 = c.d2;
+        nearest = n;
+        *index = i;
     }
     return nearest;
 }
@@ -1264,7 +1376,15 @@ void RayIntersectPrimary(int32_t column) {
     Intersect.NearestDist2 = FrameVars.ViewRange2;
     const int32_t* list = RenderPass.CurChunkList;
     const int32_t count = list && RenderPass.CurChunkCount ? *RenderPass.CurChunkCount : 0;
-    RayVars.HitObj = NearestPrimary(list, count, column, SampleMissed, &Intersect.NearestIndex);
+    PrimListTable* t = list ? PrimaryLineTable(list, count) : nullptr;
+    if (!t) {
+        RayVars.HitObj = NearestPrimary(list, count, column, SampleMissed, &Intersect.NearestIndex);
+        return;
+    }
+    RayVars.HitObj = NearestPrimaryInLineTable(*t, list, count, column, &Intersect.NearestIndex);
+    // The hit goes to the front of the list after the ray; the table's copy
+    // goes along.
+    if (Intersect.NearestIndex > 0) MoveToFront(Intersect.NearestIndex, t->Current);
 }
 
 void RayIntersectPrimaryPass2(int32_t column) {

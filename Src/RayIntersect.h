@@ -137,7 +137,10 @@ struct PrimPlaneColumns {
     int16_t ListPos[MirrPlaneCapacity];
 };
 
-// A chunk list as it was when its table was built, in pass 2 of one frame.
+// A chunk list as it was when its table was built: in pass 2 of one frame,
+// or in pass 1 (a line table), where the list is built anew for every grid
+// line and reordered after a hit; its table serves while the list holds the
+// same objects.
 struct PrimListTable {
     int32_t Valid;
     uint32_t Generation;   // MirrTableGeneration: the pass 1 of the frame
@@ -148,10 +151,18 @@ struct PrimListTable {
     // first column plus its column); -1 the other kinds a view ray can
     // meet, -2 the rest.
     int16_t Slot[MaxObjects];
+    // The same per object on the list, for pass 1's walk in the list's
+    // order of the moment.
+    int16_t ObjSlot[MaxObjects];
+    // Pass 1: the list the table was built from, and its order of the moment.
+    const int32_t* Source;
+    int32_t AllValid;  // every entry a valid object number
+    int32_t Current[MaxObjects];
     uint64_t Others[MirrListWords];  // the list positions of slot -1
     PrimPlaneColumns Planes[3];      // planes across y, x, z
 };
 constexpr int32_t PrimListTableCount = 4;
+constexpr int32_t PrimLineTableCount = 16;  // a chunk list each
 
 // What a ray's column pass found for the planes of a table, per group and
 // column: the distance and the in-plane offsets of the hit, for the planes
@@ -160,6 +171,8 @@ struct PrimPlaneHits {
     alignas(16) float D2[3 * MirrPlaneCapacity];
     alignas(16) float A[3 * MirrPlaneCapacity];
     alignas(16) float B[3 * MirrPlaneCapacity];
+    // Pass 1: 1 for the planes that passed, per group and column.
+    alignas(16) uint8_t Passed[3 * MirrPlaneCapacity];
 };
 
 struct IntersectState {
@@ -185,6 +198,9 @@ struct IntersectState {
     int32_t MirrTableNext;
     PrimListTable PrimTables[PrimListTableCount];
     int32_t PrimTableLast;
+    // The tables of pass 1's chunk lists, kept while MirrTablesOpen.
+    PrimListTable LineTables[PrimLineTableCount];
+    int32_t LineTableNext;
     PrimPlaneHits PrimHits;
 };
 
@@ -200,8 +216,9 @@ void CalcRaySlopes();
 // Pass 1, primary ray along RayVars.RayDir from FrameVars.RayOrigin over
 // RenderPass.CurChunkList; objects whose column span holds `column`.
 void RayIntersectPrimary(int32_t column);
-// Pass 1 keeps the candidate tables of its mirrors from its first reflected
-// ray to its end: the lists and the objects stay as they are meanwhile.
+// Pass 1 keeps the candidate tables of its mirrors and of its chunk lists
+// from its first ray to its end: the mirror lists and the objects stay as
+// they are meanwhile.
 void OpenMirrorTables();
 void CloseMirrorTables();
 // Pass 1, reflected ray from MirrRayOrigin over the MirrObjList row of HitObj,

@@ -852,6 +852,50 @@ TEST_F(TraceTest, PassTwoPlaneTableFindsWhatPassOneFinds) {
     }
     EXPECT_GT(hits, 500);
 
+    // Pass 1 with its tables open walks the list through a table of it.
+    // Each run reorders its list after a hit as pass 1 does and lays it anew
+    // every 50 rays, as for the next grid line; a list with an entry that is
+    // no object is walked as it is.
+    struct Seen {
+        int32_t hit, index;
+        float d2;
+        Vec point;
+    };
+    std::vector<std::pair<Vec, int32_t>> rays;
+    for (int i = 0; i < 1000; ++i)
+        rays.push_back({{spread(random), spread(random), 1.0f}, columns(random)});
+    const auto passOne = [&](const std::vector<int32_t>& laid) {
+        std::vector<Seen> seen;
+        Candidates(laid);
+        for (size_t k = 0; k < rays.size(); ++k) {
+            if (k % 50 == 0) std::copy(laid.begin(), laid.end(), RenderPass.CurChunkList);
+            const int32_t hit = Primary(rays[k].first, rays[k].second);
+            seen.push_back({hit, Intersect.NearestIndex, Intersect.NearestDist2,
+                            hit >= 0 ? HitOf(hit) : Vec{}});
+            MoveToFront(Intersect.NearestIndex, RenderPass.CurChunkList);
+        }
+        return seen;
+    };
+    std::vector<int32_t> withStray = list;
+    withStray.insert(withStray.begin() + 3, -1);
+    for (const std::vector<int32_t>* laid : {&std::as_const(list), &std::as_const(withStray)}) {
+        const std::vector<Seen> walked = passOne(*laid);
+        OpenMirrorTables();
+        const std::vector<Seen> tabled = passOne(*laid);
+        CloseMirrorTables();
+        int32_t moved = 0;
+        for (size_t k = 0; k < rays.size(); ++k) {
+            ASSERT_EQ(tabled[k].hit, walked[k].hit) << k;
+            ASSERT_EQ(tabled[k].index, walked[k].index) << k;
+            ASSERT_EQ(tabled[k].d2, walked[k].d2) << k;
+            EXPECT_EQ(tabled[k].point.x, walked[k].point.x) << k;
+            EXPECT_EQ(tabled[k].point.y, walked[k].point.y) << k;
+            EXPECT_EQ(tabled[k].point.z, walked[k].point.z) << k;
+            moved += walked[k].index > 0;
+        }
+        EXPECT_GT(moved, 50);
+    }
+
     // The nearest wall moved aside is no longer met in the next pass 2.
     const int32_t wall = list[0];
     Aim({0, 0, 1});
