@@ -990,41 +990,58 @@ const uint16_t kHoleTexel = 0;
 
 // The texture of a cut-out plane as the texel lookup reads it: a number
 // outside the table, or a slot never set up, reads as a hole everywhere.
-void SetCutOutColumn(PrimPlaneColumns& p, int32_t group, const ObjRecord& obj, int32_t i) {
+void SetCutOut(PrimPlaneRecord& r, int32_t group, const ObjRecord& obj) {
     const bool plane = obj.Kind == (group == 0 ? KindPlaneY : group == 1 ? KindPlaneX : KindPlaneZ);
-    p.CutOut[i] = plane && obj.ViewRayFlag != 0 ? -1 : 0;
-    p.AddU[i] = obj.TexAddU, p.AddV[i] = obj.TexAddV;
-    p.ScaleU[i] = group == 1 ? obj.TexScaleFixedZ : obj.TexScaleFixedX;
-    p.ScaleV[i] = group == 0 ? obj.TexScaleFixedZ : obj.TexScaleFixedY;
+    r.CutOut = plane && obj.ViewRayFlag != 0 ? -1 : 0;
+    r.AddU = obj.TexAddU, r.AddV = obj.TexAddV;
+    r.ScaleU = group == 1 ? obj.TexScaleFixedZ : obj.TexScaleFixedX;
+    r.ScaleV = group == 0 ? obj.TexScaleFixedZ : obj.TexScaleFixedY;
     const int32_t tex = obj.Tex;
     const uint16_t* pixels =
         IsTextureNumber(tex) ? TextureTable.TexPixels[static_cast<size_t>(tex)] : nullptr;
     if (!pixels) {
-        p.Pixels[i] = &kHoleTexel;
-        p.WidthMask[i] = p.HeightMask[i] = p.Width[i] = 0;
+        r.Pixels = &kHoleTexel;
+        r.WidthMask = r.HeightMask = r.Width = 0;
         return;
     }
-    p.Pixels[i] = pixels;
-    p.WidthMask[i] = TextureTable.TexWidthMask[static_cast<size_t>(tex)];
-    p.HeightMask[i] = TextureTable.TexHeightMask[static_cast<size_t>(tex)];
+    r.Pixels = pixels;
+    r.WidthMask = TextureTable.TexWidthMask[static_cast<size_t>(tex)];
+    r.HeightMask = TextureTable.TexHeightMask[static_cast<size_t>(tex)];
     // A row starts `Width` texels after the one before it.
-    p.Width[i] = int32_t{1} << TextureTable.TexShift[static_cast<size_t>(tex)];
+    r.Width = int32_t{1} << TextureTable.TexShift[static_cast<size_t>(tex)];
 }
 
-void AddPrimaryPlaneColumn(PrimPlaneColumns& p, int32_t group, int32_t n, int32_t at) {
+const PrimPlaneRecord& PlaneRecord(int32_t n, int32_t group) {
+    IntersectState& s = Intersect;
+    const uint64_t key = (uint64_t{s.MirrTableGeneration} << 32 |
+                          static_cast<uint32_t>(FrameVars.Pass2FrameCounter)) +
+                         1;
+    PrimPlaneRecord& r = s.PlaneRecords[n];
+    if (s.PlaneRecordKey[n] == key) return r;
+    s.PlaneRecordKey[n] = key;
     const ObjRecord& obj = Scene.ObjTable[n];
     // RayBox ends of the plane's axis and of its in-plane axes A and B.
     const int kAxis = group == 0 ? 2 : group == 1 ? 0 : 4;
     const int kEndA = group == 1 ? 2 : 0;
     const int kEndB = group == 2 ? 2 : 4;
+    r.Off = obj.RayBox[kAxis];
+    r.LowA = obj.RayBox[kEndA], r.HighA = obj.RayBox[kEndA + 1];
+    r.LowB = obj.RayBox[kEndB], r.HighB = obj.RayBox[kEndB + 1];
+    const ScreenSpan& span = ViewPlane.ObjColumnSpan[n];
+    r.First = span.First, r.Last = span.Last;
+    SetCutOut(r, group, obj);
+    return r;
+}
+
+void AddPrimaryPlaneColumn(PrimPlaneColumns& p, const PrimPlaneRecord& r, int32_t at) {
     const int32_t i = p.Count++;
     p.ListPos[i] = static_cast<int16_t>(at);
-    p.Off[i] = obj.RayBox[kAxis];
-    p.LowA[i] = obj.RayBox[kEndA], p.HighA[i] = obj.RayBox[kEndA + 1];
-    p.LowB[i] = obj.RayBox[kEndB], p.HighB[i] = obj.RayBox[kEndB + 1];
-    const ScreenSpan& span = ViewPlane.ObjColumnSpan[n];
-    p.First[i] = span.First, p.Last[i] = span.Last;
-    SetCutOutColumn(p, group, obj, i);
+    p.Off[i] = r.Off, p.LowA[i] = r.LowA, p.HighA[i] = r.HighA;
+    p.LowB[i] = r.LowB, p.HighB[i] = r.HighB;
+    p.First[i] = r.First, p.Last[i] = r.Last, p.CutOut[i] = r.CutOut;
+    p.AddU[i] = r.AddU, p.AddV[i] = r.AddV, p.ScaleU[i] = r.ScaleU, p.ScaleV[i] = r.ScaleV;
+    p.Pixels[i] = r.Pixels;
+    p.WidthMask[i] = r.WidthMask, p.HeightMask[i] = r.HeightMask, p.Width[i] = r.Width;
 }
 
 // An empty column span holds no column.
@@ -1055,7 +1072,7 @@ void BuildPrimaryTable(PrimListTable& t, const int32_t* list, int32_t count) {
         if (group >= 0) {
             PrimPlaneColumns& p = t.Planes[group];
             t.Slot[i] = static_cast<int16_t>(group * MirrPlaneCapacity + p.Count);
-            AddPrimaryPlaneColumn(p, group, n, i);
+            AddPrimaryPlaneColumn(p, PlaneRecord(n, group), i);
         } else if (MetByViewRays(kind) || kind == KindTriangle || kind == KindDiagonal ||
                    kind == KindQuad || (kind >= KindCylinderZ && kind <= KindCylinderX)) {
             t.Slot[i] = -1;

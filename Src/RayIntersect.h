@@ -137,6 +137,17 @@ struct PrimPlaneColumns {
     int16_t ListPos[MirrPlaneCapacity];
 };
 
+// One plane's column of the primary tables (see PrimPlaneColumns), worked
+// out once per object from the frame's camera terms and copied into every
+// table of a list that holds the plane.
+struct PrimPlaneRecord {
+    float Off, LowA, HighA, LowB, HighB;
+    int32_t First, Last, CutOut;
+    float AddU, AddV, ScaleU, ScaleV;
+    const uint16_t* Pixels;
+    int32_t WidthMask, HeightMask, Width;
+};
+
 // A chunk list as it was when its table was built: in pass 2 of one frame,
 // or in pass 1 (a line table), where the list is built anew for every grid
 // line and reordered after a hit; its table serves while the list holds the
@@ -202,6 +213,11 @@ struct IntersectState {
     PrimListTable LineTables[PrimLineTableCount];
     int32_t LineTableNext;
     PrimPlaneHits PrimHits;
+    // The plane records and when they were worked out: valid for the pass 1
+    // (MirrTableGeneration) and pass 2 (FrameVars.Pass2FrameCounter) of
+    // their frame, as the tables are.
+    PrimPlaneRecord PlaneRecords[MaxObjects];
+    uint64_t PlaneRecordKey[MaxObjects];  // 0 none, else the key plus 1
 };
 
 extern IntersectState Intersect;
