@@ -39,10 +39,6 @@ struct Candidate {
     uint8_t otherRoot;  // cylinders: 1 when the root CutDist does not pick was met
 };
 
-float InverseOrZero(float value) {
-    return value != 0.0f ? 1.0f / value : 0.0f;
-}
-
 bool Within(float value, float low, float high) {
     return value >= low && value <= high;
 }
@@ -1372,18 +1368,24 @@ void Normalise(float* d) {
 
 }  // namespace
 
+// Every ray computes these: the quotients and products go four at a time.
 void CalcRaySlopes() {
     const float* d = RayVars.RayDir;
     float* s = RayVars.RaySlopes;
-    const float ix = InverseOrZero(d[0]), iy = InverseOrZero(d[1]), iz = InverseOrZero(d[2]);
-    s[0] = d[1] * ix;
-    s[1] = -d[2] * ix;
-    s[2] = d[2] * iy;
-    s[3] = d[0] * iy;
-    s[4] = d[1] * iz;
-    s[5] = -d[0] * iz;
-    s[6] = d[0] * d[0];
-    s[7] = d[1] * d[1];
+    const Float4 dir{d[0], d[1], d[2], 1.0f};
+    // The division is kept away from the zero components, whose quotients
+    // are 0.
+    const Int4 zero = dir == Float4{};
+    const Float4 divisor = reinterpret_cast<Float4>((reinterpret_cast<Int4>(dir) & ~zero) |
+                                                    (reinterpret_cast<Int4>(Splat(1.0f)) & zero));
+    const Float4 inverse =
+        reinterpret_cast<Float4>(reinterpret_cast<Int4>(Splat(1.0f) / divisor) & ~zero);
+    const Float4 low =
+        Float4{d[1], -d[2], d[2], d[0]} * __builtin_shufflevector(inverse, inverse, 0, 0, 1, 1);
+    const Float4 high =
+        Float4{d[1], -d[0], d[0], d[1]} * __builtin_shufflevector(inverse, dir, 2, 2, 4, 5);
+    std::memcpy(s, &low, sizeof low);
+    std::memcpy(s + 4, &high, sizeof high);
     s[8] = d[2] * d[2];
 }
 

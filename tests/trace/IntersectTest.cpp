@@ -3,6 +3,7 @@
 // holes, cut-aways, and the primary routines (prepared camera terms) against
 // the reflected-ray routines (terms from the origin).
 
+#include <array>
 #include <functional>
 #include <random>
 #include <set>
@@ -975,6 +976,29 @@ TEST_F(TraceTest, PreparedAndDerivedCameraTermsFindTheSameHits) {
         }
         EXPECT_GT(hits, 5);
         EXPECT_LT(hits, 400);
+    }
+}
+
+// The slopes are products with the inverses of the direction's components;
+// over a zero component (of either sign) they are 0, never an infinity.
+TEST_F(TraceTest, RaySlopesOverAZeroComponentAreZero) {
+    const auto over = [](float a, float b) { return b != 0.0f ? a * (1.0f / b) : 0.0f; };
+    const std::array<std::array<float, 3>, 6> directions = {{{0.36f, -0.48f, 0.8f},
+                                                             {0, 0, 1},
+                                                             {1, 0, 0},
+                                                             {0, -1, 0},
+                                                             {-0.0f, 0.6f, -0.8f},
+                                                             {0.6f, -0.0f, 0.0f}}};
+    for (const auto& d : directions) {
+        std::copy(d.begin(), d.end(), RayVars.RayDir);
+        CalcRaySlopes();
+        const float expected[9] = {over(d[1], d[0]), over(-d[2], d[0]), over(d[2], d[1]),
+                                   over(d[0], d[1]), over(d[1], d[2]),  over(-d[0], d[2]),
+                                   d[0] * d[0],      d[1] * d[1],       d[2] * d[2]};
+        for (int k = 0; k < 9; ++k) {
+            EXPECT_EQ(RayVars.RaySlopes[k], expected[k])
+                << d[0] << " " << d[1] << " " << d[2] << " " << k;
+        }
     }
 }
 
