@@ -979,8 +979,8 @@ int32_t NearestMirrorInTable(const MirrListTable& t) {
 // --- Primary rays of pass 2 over a chunk list's table. ---
 
 // Shorter lists, the single common object of a block above all, are walked
-// as they are.
-constexpr int32_t kPrimTableMinCount = 8;
+// as they are: building and passing a table costs them more than it spares.
+constexpr int32_t kPrimTableMinCount = 16;
 
 const uint16_t kHoleTexel = 0;
 
