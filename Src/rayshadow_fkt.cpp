@@ -626,29 +626,30 @@ ScanLanes ScanLanesOf(const ShadowRay& r, int32_t column) {
 
 // A point test's segment runs from the lit point to O, but the polygons'
 // plane test also takes crossings as far beyond O: the box holds both, grown
-// by the node tests' rounding margin; a box with a NaN or infinite end
-// bounds nothing.
-ScanLanes ReachLanesOf(const ShadowRay& r, int32_t column) {
+// by the node tests' rounding margin (ReachMargin); a box with a NaN or
+// infinite end bounds nothing (FiniteBox). Worked out in the lanes x, y, z.
+[[gnu::always_inline]] inline ScanLanes ReachLanesOf(const ShadowRay& r, int32_t column) {
     const HitLightState& h = HitLight;
-    const float o[3] = {r.ox, r.oy, r.oz};
-    const float v[3] = {h.LightVecX, h.LightVecY, h.LightVecZ};
-    float reach[6];
-    for (int32_t axis = 0; axis < 3; ++axis) {
-        const float lit = o[axis] - v[axis], beyond = o[axis] + v[axis];
-        reach[2 * axis] = std::min(lit, beyond);
-        reach[2 * axis + 1] = std::max(lit, beyond);
-    }
+    const Lanes o{r.ox, r.oy, r.oz, 0.0f};
+    const Lanes v{h.LightVecX, h.LightVecY, h.LightVecZ, 0.0f};
+    const Lanes lit = o - v, beyond = o + v;
+    const Lanes lo = beyond < lit ? beyond : lit;  // std::min(lit, beyond)
+    const Lanes hi = lit < beyond ? beyond : lit;  // std::max(lit, beyond)
+    const auto magnitude = [](Lanes x) {
+        return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(x) & 0x7FFFFFFF);
+    };
+    const Lanes size = magnitude(hi) < magnitude(lo) ? magnitude(lo) : magnitude(hi);
     ScanLanes s = ScanLanesOf(r, column);
-    if (FiniteBox(reach)) {
-        const float margin = ReachMargin(reach);
-        for (int32_t axis = 0; axis < 3; ++axis) {
-            s.lo[axis] = Splat(reach[2 * axis] - margin);
-            s.hi[axis] = Splat(reach[2 * axis + 1] + margin);
-        }
-    } else {
-        constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    if (LaneBits(size <= std::numeric_limits<float>::max()) != 0xFu) {
         for (int32_t axis = 0; axis < 3; ++axis)
             s.lo[axis] = Splat(-kInf), s.hi[axis] = Splat(kInf);
+        return s;
+    }
+    const float margin = std::max({size[0], size[1], size[2]}) * 1.0e-3f + 1.0e-3f;
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        s.lo[axis] = Splat(lo[axis] - margin);
+        s.hi[axis] = Splat(hi[axis] + margin);
     }
     return s;
 }
