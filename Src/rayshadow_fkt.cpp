@@ -27,9 +27,8 @@ namespace {
 // The segment of one test: from the origin O (the light, or the node) along
 // -D towards the lit point, LightDist2 away.
 struct ShadowRay {
-    float dx, dy, dz;     // unit direction from the lit point towards O
-    float rdx, rdy, rdz;  // 1 / each component, once per call
-    float len2;           // Dx² + Dy² + Dz²
+    float dx, dy, dz;  // unit direction from the lit point towards O
+    float len2;        // Dx² + Dy² + Dz²
     float ox, oy, oz;
     float dist2;
 };
@@ -48,9 +47,6 @@ struct OccluderPoint {
     r.dx = h.LightVecX * h.LightInvDist;
     r.dy = h.LightVecY * h.LightInvDist;
     r.dz = h.LightVecZ * h.LightInvDist;
-    r.rdx = 1.0f / r.dx;
-    r.rdy = 1.0f / r.dy;
-    r.rdz = 1.0f / r.dz;
     r.len2 = r.dx * r.dx + r.dy * r.dy + r.dz * r.dz;
     r.ox = ox;
     r.oy = oy;
@@ -124,8 +120,9 @@ OccluderPoint PointAlong(const ShadowRay& r, float s) {
     if (r.dy == 0.0f) return false;
     const float h = o.PosY - r.oy;
     if (!((h > 0.0f && r.dy < 0.0f) || (h < 0.0f && r.dy > 0.0f))) return false;
-    const float ex = h * r.dx * r.rdy;
-    const float ez = h * r.dz * r.rdy;
+    const float rdy = 1.0f / r.dy;
+    const float ex = h * r.dx * rdy;
+    const float ez = h * r.dz * rdy;
     q.qx = r.ox + ex;
     if (!InRange(q.qx, o.MinX, o.MaxX)) return false;
     q.qz = r.oz + ez;
@@ -139,8 +136,9 @@ OccluderPoint PointAlong(const ShadowRay& r, float s) {
     if (r.dx == 0.0f) return false;
     const float h = r.ox - o.PosX;
     if ((h < 0.0f && r.dx > 0.0f) || (h > 0.0f && r.dx < 0.0f)) return false;
-    const float ey = h * r.dy * r.rdx;
-    const float ez = h * r.dz * r.rdx;
+    const float rdx = 1.0f / r.dx;
+    const float ey = h * r.dy * rdx;
+    const float ez = h * r.dz * rdx;
     q.qy = r.oy - ey;
     if (!InRange(q.qy, o.MinY, o.MaxY)) return false;
     q.qz = r.oz - ez;
@@ -154,8 +152,9 @@ OccluderPoint PointAlong(const ShadowRay& r, float s) {
     if (r.dz == 0.0f) return false;
     const float h = r.oz - o.PosZ;
     if ((h < 0.0f && r.dz > 0.0f) || (h > 0.0f && r.dz < 0.0f)) return false;
-    const float ex = h * r.dx * r.rdz;
-    const float ey = h * r.dy * r.rdz;
+    const float rdz = 1.0f / r.dz;
+    const float ex = h * r.dx * rdz;
+    const float ey = h * r.dy * rdz;
     q.qy = r.oy - ey;
     if (!InRange(q.qy, o.MinY, o.MaxY)) return false;
     q.qx = r.ox - ex;
