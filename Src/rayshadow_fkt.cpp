@@ -607,8 +607,8 @@ uint32_t LaneBits(LaneMask m) {
 }
 
 // What one walk's scan of a copy compares with, in every lane: the column,
-// the ray for the spheres' step and, for the scans that read the reach, the
-// box every point the test can accept lies in.
+// and the ray for the spheres' step or the box every point the test can
+// accept lies in.
 struct ScanLanes {
     LaneMask column;
     Lanes dx, dy;
@@ -654,8 +654,9 @@ ScanLanes ScanLanesOf(const ShadowRay& r, int32_t column) {
 }
 
 // The lanes of the block of four from `base` whose candidates lie in their
-// columns, (kReach) can occlude in the walk's box and are not spheres that
-// fail their first test step.
+// columns and, with kReach, can occlude in the walk's box, else are not
+// spheres that fail their first test step (few spheres fill the lists that
+// take the reach).
 template <bool kReach>
 [[gnu::always_inline]] inline uint32_t BlockKeeps(const CasterCopy& k, int32_t base,
                                                   const ScanLanes& s) {
@@ -666,9 +667,10 @@ template <bool kReach>
         drop |= (lanes(k.ReachLo[0]) > s.hi[0]) | (lanes(k.ReachHi[0]) < s.lo[0]) |
                 (lanes(k.ReachLo[1]) > s.hi[1]) | (lanes(k.ReachHi[1]) < s.lo[1]) |
                 (lanes(k.ReachLo[2]) > s.hi[2]) | (lanes(k.ReachHi[2]) < s.lo[2]);
+    } else {
+        const Lanes cross = s.dx * lanes(k.Ry) - s.dy * lanes(k.Rx);
+        drop |= lanes(k.Radius2) - cross * cross < 0.0f;
     }
-    const Lanes cross = s.dx * lanes(k.Ry) - s.dy * lanes(k.Rx);
-    drop |= lanes(k.Radius2) - cross * cross < 0.0f;
     return ~LaneBits(drop) & 0xFu;
 }
 
@@ -922,8 +924,7 @@ void RayMirrShadowTestPass1(int32_t count, int32_t light, int32_t& code, int32_t
                         mirrShaFlagsRow == Preselect.LightObjMirrShaFlags[light];
     const int32_t slot = copies ? MirrorCopySlot(list, light) : -1;
     if (slot >= 0) {
-        // The copy decides the light flags, the reach and the spheres' first
-        // step.
+        // The copy decides the light flags and the reach.
         const CasterCopy& copy = CurrentCopy(slot, list, count, light);
         const ScanLanes lanes = ReachLanesOf(ray, 0);
         ShadowWalk<kPointTest>(

@@ -75,15 +75,15 @@ inline constexpr int32_t NodeReachBounded = 1;
 inline constexpr int32_t NodeReachAnywhere = 2;
 
 // A list of the pass-1 point-light walks copied in list order with what
-// their scans read, four candidates at a time: for a line list (LineShaList
-// of a screen half and light) the columns; for a light's list of the
-// reflected hits (MirrShaList) the light flags (a clear flag drops the
-// candidate) and where each candidate can occlude (its NodeReachEntry; kinds
-// without a test nowhere), so that its scan drops the candidates far from
-// the segment; for spheres the terms of their first test step (the
-// light-relative Rx, Ry and Radius2; other kinds hold a NaN radius). A copy
-// serves while the list holds the same objects and the passes have not
-// taken their tables again; the objects must not change meanwhile.
+// their scans read, four candidates at a time. A line list (LineShaList of a
+// screen half and light) with the columns and, for spheres, the terms of
+// their first test step (the light-relative Rx, Ry and Radius2; other kinds
+// hold a NaN radius). A light's list of the reflected hits (MirrShaList)
+// with the light flags (a clear flag drops the candidate) and where each
+// candidate can occlude (its NodeReachEntry; kinds without a test nowhere),
+// so that its scan drops the candidates far from the segment. A copy serves
+// while the list holds the same objects and the passes have not taken their
+// tables again; the objects must not change meanwhile.
 inline constexpr int32_t CasterCopyLength = MaxObjects + 4;  // whole blocks of four
 struct CasterCopy {
     alignas(16) int32_t Objects[CasterCopyLength];
