@@ -294,12 +294,14 @@ struct WordRows {
 
     [[gnu::always_inline]] static WordRows Of(const SampleRecord& r) {
         WordRows w;
+#pragma GCC unroll 4
         for (int i = 0; i < kRows; ++i)
             w.row[i] = _mm_loadu_si128(reinterpret_cast<const Lanes*>(r.words + SampleU + 4 * i));
         return w;
     }
     [[gnu::always_inline]] WordRows operator+(const WordRows& o) const {
         WordRows w;
+#pragma GCC unroll 4
         for (int i = 0; i < kRows; ++i) w.row[i] = _mm_add_epi32(row[i], o.row[i]);
         return w;
     }
@@ -310,6 +312,7 @@ struct WordRows {
                                                 int32_t shift) {
         const Lanes low = _mm_cvtsi32_si128(shift), high = _mm_cvtsi32_si128(32 - shift);
         WordRows w;
+#pragma GCC unroll 4
         for (int i = 0; i < kRows; ++i) {
             const Lanes difference = _mm_sub_epi32(a.row[i], b.row[i]);
             const Lanes negative = _mm_cmplt_epi32(a.row[i], b.row[i]);
@@ -328,6 +331,7 @@ template <MirrorMode kMode>
 [[gnu::always_inline]] inline Quad Transpose(const WordRows<kMode>& p0, const WordRows<kMode>& p1,
                                              const WordRows<kMode>& p2, const WordRows<kMode>& p3) {
     Lanes t[3][4];
+#pragma GCC unroll 4
     for (int i = 0; i < WordRows<kMode>::kRows; ++i) {
         const Lanes a = _mm_unpacklo_epi32(p0.row[i], p1.row[i]);
         const Lanes b = _mm_unpacklo_epi32(p2.row[i], p3.row[i]);
@@ -353,15 +357,22 @@ template <MirrorMode kMode>
     return _mm_add_epi32(_mm_and_si128(x, Splat(t.widthMask)), row);
 }
 
-// Texels at the eight indices of i0 and i1, as 16-bit lanes.
-[[gnu::always_inline]] inline Lanes Gather8(const uint16_t* p, Lanes i0, Lanes i1) {
+// The texels at the indices of `left` and `right` as 16-bit lanes, pixel
+// k's pair in lanes 2k and 2k + 1. The indices go through memory: loading
+// them one by one costs less than moving each out of its lane.
+[[gnu::always_inline]] inline Lanes GatherPairs(const uint16_t* p, Lanes left, Lanes right) {
     alignas(16) int32_t at[8];
-    _mm_store_si128(reinterpret_cast<Lanes*>(at), i0);
-    _mm_store_si128(reinterpret_cast<Lanes*>(at + 4), i1);
-    return _mm_setr_epi16(static_cast<int16_t>(p[at[0]]), static_cast<int16_t>(p[at[1]]),
-                          static_cast<int16_t>(p[at[2]]), static_cast<int16_t>(p[at[3]]),
-                          static_cast<int16_t>(p[at[4]]), static_cast<int16_t>(p[at[5]]),
-                          static_cast<int16_t>(p[at[6]]), static_cast<int16_t>(p[at[7]]));
+    _mm_store_si128(reinterpret_cast<Lanes*>(at), left);
+    _mm_store_si128(reinterpret_cast<Lanes*>(at + 4), right);
+    asm("" : "+m"(at));
+    Lanes v = _mm_cvtsi32_si128(p[at[0]]);
+    v = _mm_insert_epi16(v, p[at[4]], 1);
+    v = _mm_insert_epi16(v, p[at[1]], 2);
+    v = _mm_insert_epi16(v, p[at[5]], 3);
+    v = _mm_insert_epi16(v, p[at[2]], 4);
+    v = _mm_insert_epi16(v, p[at[6]], 5);
+    v = _mm_insert_epi16(v, p[at[3]], 6);
+    return _mm_insert_epi16(v, p[at[7]], 7);
 }
 
 // The 8-bit fraction f of each lane as the weight pair (256 - f, f).
@@ -388,9 +399,8 @@ struct Texels {
     const Lanes i00 = TexelIndex(t, x, y), i10 = TexelIndex(t, _mm_add_epi32(x, one), y);
     const Lanes y1 = _mm_add_epi32(y, one);
     const Lanes i01 = TexelIndex(t, x, y1), i11 = TexelIndex(t, _mm_add_epi32(x, one), y1);
-    const Lanes top = Gather8(t.pixels, _mm_unpacklo_epi32(i00, i10), _mm_unpackhi_epi32(i00, i10));
-    const Lanes bottom =
-        Gather8(t.pixels, _mm_unpacklo_epi32(i01, i11), _mm_unpackhi_epi32(i01, i11));
+    const Lanes top = GatherPairs(t.pixels, i00, i10);
+    const Lanes bottom = GatherPairs(t.pixels, i01, i11);
     const Lanes wx = WeightPairs(q.u), wy = WeightPairs(q.v);
     const Lanes five = _mm_set1_epi16(0x1F), six = _mm_set1_epi16(0x3F);
     Texels c;
@@ -494,6 +504,7 @@ template <MirrorMode kMode>
         // (t x code) >> 16 / 256 x reflInv + reflect x (m x code / 256); all
         // terms are non-negative here, so the divisions are shifts.
         Lanes mix[3];
+#pragma GCC unroll 4
         for (int c = 0; c < 3; ++c) {
             mix[c] = _mm_add_epi32(MulShiftScale<24>(t.channel[c], q.light[c], own),
                                    MulShiftScale<8>(mirrored[c], q.mirrLight[c], reflect));
