@@ -280,6 +280,12 @@ void FillLines(const Corners& k, const ShadeSetup& setup, uint32_t* first, int32
 
 using Lanes = __m128i;
 
+// The lane code reads the words from u to the mirror's blue light as three
+// rows of four.
+static_assert(SampleV == SampleU + 1 && SampleMirrU == SampleU + 2 && SampleMirrV == SampleU + 3);
+static_assert(SampleLightR == SampleU + 4 && SampleLightB == SampleU + 6 &&
+              SampleMirrLightR == SampleU + 7 && SampleMirrLightB == SampleU + 9);
+
 [[gnu::always_inline]] inline Lanes Splat(int32_t value) {
     return _mm_set1_epi32(value);
 }
@@ -634,6 +640,36 @@ void AverageWords(SampleRecord* target, const SampleRecord* a, const SampleRecor
     for (int w : words) target->words[w] = Average(a->words[w], b->words[w]);
 }
 
+#if defined(__SSE2__)
+// Both word sets of InterpolateTexel at once, four words to a vector: words
+// 4-7 (u, v, mirror u, mirror v), 8-11 (light codes, mirror red), 12-13
+// (mirror green and blue). (a & b) + ((a ^ b) >> 1) is the floor of the
+// mean without the sum, as Average takes it in 64 bits. Without a mirror
+// the mirror words of the target keep their values.
+void AverageRecordWords(SampleRecord* target, const SampleRecord* a, const SampleRecord* b,
+                        bool mirror) {
+    auto at = [](const SampleRecord* r, int word) {
+        return _mm_loadu_si128(reinterpret_cast<const Lanes*>(r->words + word));
+    };
+    auto mean = [&](int word) {
+        const Lanes x = at(a, word), y = at(b, word);
+        return _mm_add_epi32(_mm_and_si128(x, y), _mm_srai_epi32(_mm_xor_si128(x, y), 1));
+    };
+    Lanes* to = reinterpret_cast<Lanes*>(target->words + SampleU);
+    if (mirror) {
+        _mm_storeu_si128(to, mean(SampleU));
+        _mm_storeu_si128(to + 1, mean(SampleLightR));
+        _mm_storel_epi64(to + 2, mean(SampleMirrLightG));
+        return;
+    }
+    _mm_storel_epi64(to, mean(SampleU));
+    const Lanes direct = _mm_setr_epi32(-1, -1, -1, 0);
+    const Lanes kept = at(target, SampleLightR);
+    _mm_storeu_si128(to + 1, _mm_or_si128(_mm_and_si128(direct, mean(SampleLightR)),
+                                          _mm_andnot_si128(direct, kept)));
+}
+#endif
+
 }  // namespace
 
 uint32_t ShadeSampleRecord(const SampleRecord& record) {
@@ -685,10 +721,14 @@ void InterpolateTexel(int32_t object, int32_t mirrObject, uint32_t lightBits,
     w[SampleMirrObj] = mirrObject;
     w[SampleLightBits] = static_cast<int32_t>(lightBits);
     w[SampleMirrLightBits] = static_cast<int32_t>(mirrLightBits);
+#if defined(__SSE2__)
+    AverageRecordWords(target, a, b, mirrObject >= 0);
+#else
     AverageWords(target, a, b, kDirectWords);
     if (mirrObject >= 0) {
         AverageWords(target, a, b, kMirrorWords);
     }
+#endif
     if (frame) frame[pixel] = ShadeSampleRecord(*target);
 }
 

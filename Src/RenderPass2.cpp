@@ -1,5 +1,7 @@
 // Render pass 2: the full frame from the grid of pass 1, block by block.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -64,23 +66,29 @@ const int32_t* W(const Point& p) {
     return p.rec->words;
 }
 
+static_assert(SampleObj == 0 && SampleMirrLightBits == 3);
+
+// Words 0-3 of a record: object, mirror object and both light masks.
+__m128i Head(const Point& p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(W(p)));
+}
+
+bool AllLanes(__m128i equal) {
+    return _mm_movemask_epi8(equal) == 0xFFFF;
+}
+
 // The four corners agree on object, mirror object and both light masks.
 bool Agree(const Point& a, const Point& b, const Point& c, const Point& d) {
-    for (int k = SampleObj; k <= SampleMirrLightBits; ++k) {
-        const int32_t v = W(a)[k];
-        if (W(b)[k] != v || W(c)[k] != v || W(d)[k] != v) return false;
-    }
-    return true;
+    const __m128i v = Head(a);
+    return AllLanes(
+        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(v, Head(b)), _mm_cmpeq_epi32(v, Head(c))),
+                      _mm_cmpeq_epi32(v, Head(d))));
 }
 
 // Two corners agree completely on a hit object: a point between them can be
 // interpolated.
 bool PairAgrees(const Point& a, const Point& b) {
-    if (W(a)[SampleObj] < 0) return false;
-    for (int k = SampleObj; k <= SampleMirrLightBits; ++k) {
-        if (W(a)[k] != W(b)[k]) return false;
-    }
-    return true;
+    return W(a)[SampleObj] >= 0 && AllLanes(_mm_cmpeq_epi32(Head(a), Head(b)));
 }
 
 bool SameMirror(const Point& a, const Point& b) {

@@ -657,6 +657,44 @@ TEST_F(PixelRuleTest, InterpolationAveragesTwoRecords) {
     EXPECT_EQ(m.words[SampleU], 0);
 }
 
+// Each interpolated word is the floor of the mean of its two records, also
+// where the sum leaves 32 bits; words the interpolation does not take (the
+// mirror's without a mirror object, the masks' bits past word 13) keep their
+// values.
+TEST_F(PixelRuleTest, InterpolatedWordsAreTheFloorOfTheirMeans) {
+    const int32_t obj = Ball();
+    const int32_t kPairs[][2] = {{INT32_MAX, INT32_MAX},
+                                 {INT32_MIN, INT32_MIN},
+                                 {INT32_MAX, INT32_MIN},
+                                 {-1, 0},
+                                 {-3, 0},
+                                 {3, 4},
+                                 {-7, -8},
+                                 {INT32_MIN, -1}};
+    constexpr int32_t kKept = 0x5A5A5A5A;
+    for (int32_t mirror : {SampleNone, SampleMissed, 5}) {
+        for (size_t p = 0; p < std::size(kPairs); ++p) {
+            SampleRecord a{}, b{}, t{};
+            for (int w = 0; w < 16; ++w) {
+                // Each word its own pair.
+                const auto& pair = kPairs[(p + static_cast<size_t>(w)) % std::size(kPairs)];
+                a.words[w] = pair[0], b.words[w] = pair[1], t.words[w] = kKept;
+            }
+            InterpolateTexel(obj, mirror, 1, 2, 0, nullptr, &t, &a, &b);
+            for (int w = SampleU; w < 16; ++w) {
+                const bool direct =
+                    w == SampleU || w == SampleV || (w >= SampleLightR && w <= SampleLightB);
+                const bool mirrored = w == SampleMirrU || w == SampleMirrV ||
+                                      (w >= SampleMirrLightR && w <= SampleMirrLightB);
+                const int64_t sum = int64_t{a.words[w]} + b.words[w];
+                const int32_t mean = static_cast<int32_t>(sum >= 0 ? sum / 2 : (sum - 1) / 2);
+                const int32_t expected = direct || (mirrored && mirror >= 0) ? mean : kKept;
+                EXPECT_EQ(t.words[w], expected) << "word " << w << " mirror " << mirror;
+            }
+        }
+    }
+}
+
 // --- Row set-up ---------------------------------------------------------------
 
 TEST_F(PassTest, ColumnsGetTheChunkTheyLieIn) {
