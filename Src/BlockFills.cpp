@@ -520,17 +520,20 @@ template <MirrorMode kMode>
     }
 }
 
-// The fill of FillRows four pixels at a time: a line of four (or a multiple
-// of four) pixels, or two lines of two.
-template <MirrorMode kMode>
-void FillQuads(const Corners& k, const ShadeSetup& setup, uint32_t* first, int32_t pitch,
-               int32_t cols, int32_t lines, int32_t colShift, int32_t lineShift) {
+// The fill of FillRows four pixels at a time. Lines of four pixels (kCols 4)
+// or of a multiple of four (kCols 0, cols pixels) take four pixels of a line
+// per quad; lines of two (kCols 2) take two pixels of two lines.
+template <MirrorMode kMode, int32_t kCols>
+void FillQuadLines(const Corners& k, const ShadeSetup& setup, uint32_t* first, int32_t pitch,
+                   int32_t cols, int32_t lines, int32_t colShift, int32_t lineShift) {
+    static_assert(kCols == 0 || kCols == 2 || kCols == 4);
+    if constexpr (kCols == 4) cols = 4, colShift = 2;
     using Words = WordRows<kMode>;
     const bool mirrorRange = WeightsInMirrorRange(setup);
     Words left = Words::Of(*k.tl), right = Words::Of(*k.tr);
     const Words leftStep = Words::Step(Words::Of(*k.bl), left, lineShift);
     const Words rightStep = Words::Step(Words::Of(*k.br), right, lineShift);
-    if (cols == 2) {
+    if constexpr (kCols == 2) {
         for (int32_t line = 0; line < lines; line += 2) {
             const Words nextLeft = left + leftStep, nextRight = right + rightStep;
             const Quad q =
@@ -557,6 +560,18 @@ void FillQuads(const Corners& k, const ShadeSetup& setup, uint32_t* first, int32
             p0 = p0 + step4, p1 = p1 + step4, p2 = p2 + step4, p3 = p3 + step4;
         }
         left = left + leftStep, right = right + rightStep;
+    }
+}
+
+template <MirrorMode kMode>
+void FillQuads(const Corners& k, const ShadeSetup& setup, uint32_t* first, int32_t pitch,
+               int32_t cols, int32_t lines, int32_t colShift, int32_t lineShift) {
+    if (cols == 4 && colShift == 2) {
+        FillQuadLines<kMode, 4>(k, setup, first, pitch, cols, lines, colShift, lineShift);
+    } else if (cols == 2) {
+        FillQuadLines<kMode, 2>(k, setup, first, pitch, cols, lines, colShift, lineShift);
+    } else {
+        FillQuadLines<kMode, 0>(k, setup, first, pitch, cols, lines, colShift, lineShift);
     }
 }
 
