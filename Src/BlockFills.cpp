@@ -685,9 +685,9 @@ void AverageRecordWords(SampleRecord* target, const SampleRecord* a, const Sampl
 }
 #endif
 
-}  // namespace
-
-uint32_t ShadeSampleRecord(const SampleRecord& record) {
+// The pixel rule of one record, inlined into the callers that shade the
+// records pass 2 interpolates and traces.
+[[gnu::always_inline]] inline uint32_t ShadeRecord(const SampleRecord& record) {
     const int32_t object = record.words[SampleObj];
     if (!ValidObject(object)) return 0;
     const ShadeSetup setup = SetupFor(object, record.words[SampleMirrObj]);
@@ -699,6 +699,12 @@ uint32_t ShadeSampleRecord(const SampleRecord& record) {
         default:
             return ShadeAs<MirrorMode::None>(setup, record);
     }
+}
+
+}  // namespace
+
+uint32_t ShadeSampleRecord(const SampleRecord& record) {
+    return ShadeRecord(record);
 }
 
 // The three fills of each size differ only in which corner words agree; the
@@ -744,7 +750,7 @@ void InterpolateTexel(int32_t object, int32_t mirrObject, uint32_t lightBits,
         AverageWords(target, a, b, kMirrorWords);
     }
 #endif
-    if (frame) frame[pixel] = ShadeSampleRecord(*target);
+    if (frame) frame[pixel] = ShadeRecord(*target);
 }
 
 void InterpolateMirrorTexel(int32_t mirrObject, uint32_t mirrLightBits, SampleRecord* target,
@@ -759,7 +765,7 @@ void InterpolateMirrorTexel(int32_t mirrObject, uint32_t mirrLightBits, SampleRe
 
 void ShadeGridPixel(int32_t pixel, uint32_t* frame) {
     const SampleRecord* record = CurrentRecord();
-    if (record && frame) frame[pixel] = ShadeSampleRecord(*record);
+    if (record && frame) frame[pixel] = ShadeRecord(*record);
 }
 
 void ShadeTracedPixel(int32_t pixel, uint32_t* frame) {
@@ -767,5 +773,5 @@ void ShadeTracedPixel(int32_t pixel, uint32_t* frame) {
     if (!record) return;
     record->words[SampleObj] = RayVars.HitObj;
     record->words[SampleMirrObj] = RayVars.MirrHitObj;
-    if (frame) frame[pixel] = ShadeSampleRecord(*record);
+    if (frame) frame[pixel] = ShadeRecord(*record);
 }
