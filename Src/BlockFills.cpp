@@ -261,9 +261,12 @@ void FillRows(const Corners& k, const ShadeSetup& setup, uint32_t* first, int32_
     }
 }
 
+// Kept out of FillCorners: with the lanes, the line-by-line fills are the
+// rare shapes and the dark mirrors.
 template <MirrorMode kMode>
-void FillLines(const Corners& k, const ShadeSetup& setup, uint32_t* first, int32_t pitch,
-               int32_t cols, int32_t lines, int32_t colShift, int32_t lineShift) {
+[[gnu::noinline]] void FillLines(const Corners& k, const ShadeSetup& setup, uint32_t* first,
+                                 int32_t pitch, int32_t cols, int32_t lines, int32_t colShift,
+                                 int32_t lineShift) {
     if (cols == 4 && colShift == 2) {
         FillRows<kMode, 4>(k, setup, first, pitch, cols, lines, colShift, lineShift);
     } else if (cols == 2 && colShift == 1) {
