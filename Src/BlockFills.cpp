@@ -447,7 +447,8 @@ template <int kShift>
     return _mm_unpacklo_epi16(bg, rb);
 }
 
-// Light codes at or below zero give black in Lit, as do codes of zero.
+// Lit makes black of a code at or below zero; a code of zero does the same
+// in the unsigned products of the lanes.
 [[gnu::always_inline]] inline Lanes NotNegative(Lanes code) {
     return _mm_andnot_si128(_mm_srai_epi32(code, 31), code);
 }
