@@ -50,7 +50,7 @@ Point PointAt(int32_t x, int32_t y) {
 
 // A point of a block row that BlockRowFits accepted: every pixel of its
 // lines has a record.
-Point FittedPoint(int32_t x, int32_t y) {
+[[gnu::always_inline]] inline Point FittedPoint(int32_t x, int32_t y) {
     return {x, y, Buffers.SampleBuffer.get() + LineTable.LineOffset[y] + x};
 }
 
@@ -507,7 +507,8 @@ int32_t InterpolateLoadedBlock(const Block& b, int32_t pitch, uint32_t* frame) {
 // Block (x, y) of a block row that BlockRowFits accepted.
 void ProcessBlock(const Pass2Frame& f, int32_t x, int32_t y) {
     Block b;
-    BlockPoints(x, y, b, FittedPoint);
+    // Through a lambda, so that the points are worked out inline.
+    BlockPoints(x, y, b, [](int32_t px, int32_t py) { return FittedPoint(px, py); });
     if (Agree(b.tl, b.tr, b.bl, b.br)) {
         FillAgreeing(f, b.tl, b.tr, b.bl, b.br, false);
         return;
