@@ -140,31 +140,30 @@ void FillAgreeing(const Pass2Frame& f, const Point& tl, const Point& tr, const P
 }
 
 // Shadow masks of the corners for the lighting, in the order top-left,
-// top-right, bottom-right, bottom-left.
+// top-right, bottom-right, bottom-left. All four heads are loaded before the
+// stores; lane k of `same` tells whether word k agrees at all four corners.
 void SetCornerMasks(const Point& tl, const Point& tr, const Point& bl, const Point& br) {
     RenderPassState& r = RenderPass;
-    const Point* order[4] = {&tl, &tr, &br, &bl};
-    // The top-left words are read once, before the stores.
-    const int32_t obj = W(tl)[SampleObj], light = W(tl)[SampleLightBits];
-    const int32_t mirrObj = W(tl)[SampleMirrObj], mirrLight = W(tl)[SampleMirrLightBits];
-    bool sameObj = true, sameLight = true, sameMirrObj = true, sameMirrLight = true;
-#pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i) {
-        const int32_t* w = W(*order[i]);
-        const int32_t o = w[SampleObj], l = w[SampleLightBits];
-        const int32_t mo = w[SampleMirrObj], ml = w[SampleMirrLightBits];
-        r.CornerShadowMask[i] = static_cast<uint32_t>(l);
-        r.CornerMirrShadowMask[i] = static_cast<uint32_t>(ml);
-        r.CornerObj[i] = o;
-        r.CornerMirrObj[i] = mo;
-        sameObj &= o == obj;
-        sameLight &= l == light;
-        sameMirrObj &= mo == mirrObj;
-        sameMirrLight &= ml == mirrLight;
-    }
+    const __m128i c0 = Head(tl), c1 = Head(tr), c2 = Head(br), c3 = Head(bl);
+    const __m128i same = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi32(c0, c1), _mm_cmpeq_epi32(c0, c2)), _mm_cmpeq_epi32(c0, c3));
+    // Word by word across the corners.
+    const __m128i objMirr01 = _mm_unpacklo_epi32(c0, c1), objMirr23 = _mm_unpacklo_epi32(c2, c3);
+    const __m128i masks01 = _mm_unpackhi_epi32(c0, c1), masks23 = _mm_unpackhi_epi32(c2, c3);
+    auto store = [](auto* to, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v); };
+    store(r.CornerObj, _mm_unpacklo_epi64(objMirr01, objMirr23));
+    store(r.CornerMirrObj, _mm_unpackhi_epi64(objMirr01, objMirr23));
+    store(r.CornerShadowMask, _mm_unpacklo_epi64(masks01, masks23));
+    store(r.CornerMirrShadowMask, _mm_unpackhi_epi64(masks01, masks23));
+    const int agree = _mm_movemask_ps(_mm_castsi128_ps(same));
+    const int32_t obj = _mm_cvtsi128_si32(c0);
+    const bool sameObj = (agree & 1) != 0, sameMirrObj = (agree & 2) != 0;
+    const bool sameLight = (agree & 4) != 0, sameMirrLight = (agree & 8) != 0;
     const bool hit = obj >= 0;
-    r.BlockShadowMask = hit && sameObj && sameLight ? light : -1;
-    r.BlockMirrShadowMask = hit && sameObj && sameMirrObj && sameMirrLight ? mirrLight : -1;
+    r.BlockShadowMask = hit && sameObj && sameLight ? _mm_cvtsi128_si32(_mm_srli_si128(c0, 8)) : -1;
+    r.BlockMirrShadowMask = hit && sameObj && sameMirrObj && sameMirrLight
+                                ? _mm_cvtsi128_si32(_mm_srli_si128(c0, 12))
+                                : -1;
 }
 
 // The candidates of a traced point: the one object all four corners hit, or
