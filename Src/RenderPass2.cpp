@@ -505,13 +505,17 @@ int32_t InterpolateLoadedBlock(const Block& b, int32_t pitch, uint32_t* frame) {
 
 // Block (x, y) of a block row that BlockRowFits accepted.
 void ProcessBlock(const Pass2Frame& f, int32_t x, int32_t y) {
+    // Most blocks agree and need no more than their corners.
+    const int32_t sx = RenderPass.BlockStep, sy = RenderPass.BlockLines;
+    const Point tl = FittedPoint(x, y), tr = FittedPoint(x + sx, y);
+    const Point bl = FittedPoint(x, y + sy), br = FittedPoint(x + sx, y + sy);
+    if (Agree(tl, tr, bl, br)) {
+        FillAgreeing(f, tl, tr, bl, br, false);
+        return;
+    }
     Block b;
     // Through a lambda, so that the points are worked out inline.
     BlockPoints(x, y, b, [](int32_t px, int32_t py) { return FittedPoint(px, py); });
-    if (Agree(b.tl, b.tr, b.bl, b.br)) {
-        FillAgreeing(f, b.tl, b.tr, b.bl, b.br, false);
-        return;
-    }
     if (W(b.tl)[SampleObj] >= 0) {
         SelectRecord(b.tl);
         ShadeGridPixel(FramePixel(f, x, y), f.frame);
