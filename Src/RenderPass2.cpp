@@ -369,15 +369,20 @@ void MarkTracedPixels(const Pass2Frame& f, int32_t sx, int32_t sy, int32_t cols,
     if (!marks) return;
     const int64_t size = int64_t{Buffers.screenWidth} * Buffers.screenHeight;
     const uint32_t counter = static_cast<uint32_t>(FrameVars.Pass2FrameCounter) & 0x7FFFu;
+    const uint32_t runMark = counter << 15;
     for (int32_t line = 0; line < lines; ++line) {
         const int64_t row = int64_t{sy + line} * f.pitch;
         const int64_t group = row + (sx & ~15);
         if (group < 0 || row + sx + cols > size) continue;
-        marks[group] = (marks[group] & 0x7FFFu) | (counter << 15);
-        for (int32_t c = 0; c < cols; ++c) {
-            uint32_t& m = marks[row + sx + c];
-            m = (m & ~0x7FFFu) | counter;
+        marks[group] = (marks[group] & 0x7FFFu) | runMark;
+        uint32_t* m = marks + row + sx;
+        if (cols == 2) {
+            // The sub-blocks of grid step 4, two pixels a line.
+            m[0] = (m[0] & ~0x7FFFu) | counter;
+            m[1] = (m[1] & ~0x7FFFu) | counter;
+            continue;
         }
+        for (int32_t c = 0; c < cols; ++c) m[c] = (m[c] & ~0x7FFFu) | counter;
     }
 }
 
