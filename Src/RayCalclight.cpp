@@ -723,7 +723,7 @@ void RayCalcHitLightsPass1(int32_t column, int32_t /*line*/) {
         if (o.ReceiveShadow != 0 && count != 0) {
             int32_t* list = rp.LineShaList[half][l];
             RayShadowTestPass1(count, l, code, list, rp.ShaLineRow, column, filter);
-            if (code > 0) MoveLineCasterToFront(code, l, list);
+            if (code > 0) MoveCasterToFront(code, l, list);
         }
         Attenuate(light, shade);
         if (code == ShadowCodeClear) {
@@ -762,7 +762,7 @@ void RayCalcMirrorHitLightsPass1() {
                 RayMirrShadowTestPass1(count, l, code, object, ps.LightObjMirrShaFlags[l], list,
                                        filter);
                 if (code >= 0) occluder = list[code];
-                if (code > 0) MoveToFront(code, list);
+                if (code > 0) MoveCasterToFront(code, l, list);
             }
             Attenuate(light, shade);
             if (code == ShadowCodeClear) {

@@ -1,5 +1,7 @@
 // Render pass 2: the full frame from the grid of pass 1, block by block.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -48,7 +50,7 @@ Point PointAt(int32_t x, int32_t y) {
 
 // A point of a block row that BlockRowFits accepted: every pixel of its
 // lines has a record.
-Point FittedPoint(int32_t x, int32_t y) {
+[[gnu::always_inline]] inline Point FittedPoint(int32_t x, int32_t y) {
     return {x, y, Buffers.SampleBuffer.get() + LineTable.LineOffset[y] + x};
 }
 
@@ -64,23 +66,29 @@ const int32_t* W(const Point& p) {
     return p.rec->words;
 }
 
+static_assert(SampleObj == 0 && SampleMirrLightBits == 3);
+
+// Words 0-3 of a record: object, mirror object and both light masks.
+__m128i Head(const Point& p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(W(p)));
+}
+
+bool AllLanes(__m128i equal) {
+    return _mm_movemask_epi8(equal) == 0xFFFF;
+}
+
 // The four corners agree on object, mirror object and both light masks.
 bool Agree(const Point& a, const Point& b, const Point& c, const Point& d) {
-    for (int k = SampleObj; k <= SampleMirrLightBits; ++k) {
-        const int32_t v = W(a)[k];
-        if (W(b)[k] != v || W(c)[k] != v || W(d)[k] != v) return false;
-    }
-    return true;
+    const __m128i v = Head(a);
+    return AllLanes(
+        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(v, Head(b)), _mm_cmpeq_epi32(v, Head(c))),
+                      _mm_cmpeq_epi32(v, Head(d))));
 }
 
 // Two corners agree completely on a hit object: a point between them can be
 // interpolated.
 bool PairAgrees(const Point& a, const Point& b) {
-    if (W(a)[SampleObj] < 0) return false;
-    for (int k = SampleObj; k <= SampleMirrLightBits; ++k) {
-        if (W(a)[k] != W(b)[k]) return false;
-    }
-    return true;
+    return W(a)[SampleObj] >= 0 && AllLanes(_mm_cmpeq_epi32(Head(a), Head(b)));
 }
 
 bool SameMirror(const Point& a, const Point& b) {
@@ -132,31 +140,30 @@ void FillAgreeing(const Pass2Frame& f, const Point& tl, const Point& tr, const P
 }
 
 // Shadow masks of the corners for the lighting, in the order top-left,
-// top-right, bottom-right, bottom-left.
+// top-right, bottom-right, bottom-left. All four heads are loaded before the
+// stores; lane k of `same` tells whether word k agrees at all four corners.
 void SetCornerMasks(const Point& tl, const Point& tr, const Point& bl, const Point& br) {
     RenderPassState& r = RenderPass;
-    const Point* order[4] = {&tl, &tr, &br, &bl};
-    // The top-left words are read once, before the stores.
-    const int32_t obj = W(tl)[SampleObj], light = W(tl)[SampleLightBits];
-    const int32_t mirrObj = W(tl)[SampleMirrObj], mirrLight = W(tl)[SampleMirrLightBits];
-    bool sameObj = true, sameLight = true, sameMirrObj = true, sameMirrLight = true;
-#pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i) {
-        const int32_t* w = W(*order[i]);
-        const int32_t o = w[SampleObj], l = w[SampleLightBits];
-        const int32_t mo = w[SampleMirrObj], ml = w[SampleMirrLightBits];
-        r.CornerShadowMask[i] = static_cast<uint32_t>(l);
-        r.CornerMirrShadowMask[i] = static_cast<uint32_t>(ml);
-        r.CornerObj[i] = o;
-        r.CornerMirrObj[i] = mo;
-        sameObj &= o == obj;
-        sameLight &= l == light;
-        sameMirrObj &= mo == mirrObj;
-        sameMirrLight &= ml == mirrLight;
-    }
+    const __m128i c0 = Head(tl), c1 = Head(tr), c2 = Head(br), c3 = Head(bl);
+    const __m128i same = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi32(c0, c1), _mm_cmpeq_epi32(c0, c2)), _mm_cmpeq_epi32(c0, c3));
+    // Word by word across the corners.
+    const __m128i objMirr01 = _mm_unpacklo_epi32(c0, c1), objMirr23 = _mm_unpacklo_epi32(c2, c3);
+    const __m128i masks01 = _mm_unpackhi_epi32(c0, c1), masks23 = _mm_unpackhi_epi32(c2, c3);
+    auto store = [](auto* to, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v); };
+    store(r.CornerObj, _mm_unpacklo_epi64(objMirr01, objMirr23));
+    store(r.CornerMirrObj, _mm_unpackhi_epi64(objMirr01, objMirr23));
+    store(r.CornerShadowMask, _mm_unpacklo_epi64(masks01, masks23));
+    store(r.CornerMirrShadowMask, _mm_unpackhi_epi64(masks01, masks23));
+    const int agree = _mm_movemask_ps(_mm_castsi128_ps(same));
+    const int32_t obj = _mm_cvtsi128_si32(c0);
+    const bool sameObj = (agree & 1) != 0, sameMirrObj = (agree & 2) != 0;
+    const bool sameLight = (agree & 4) != 0, sameMirrLight = (agree & 8) != 0;
     const bool hit = obj >= 0;
-    r.BlockShadowMask = hit && sameObj && sameLight ? light : -1;
-    r.BlockMirrShadowMask = hit && sameObj && sameMirrObj && sameMirrLight ? mirrLight : -1;
+    r.BlockShadowMask = hit && sameObj && sameLight ? _mm_cvtsi128_si32(_mm_srli_si128(c0, 8)) : -1;
+    r.BlockMirrShadowMask = hit && sameObj && sameMirrObj && sameMirrLight
+                                ? _mm_cvtsi128_si32(_mm_srli_si128(c0, 12))
+                                : -1;
 }
 
 // The candidates of a traced point: the one object all four corners hit, or
@@ -362,15 +369,20 @@ void MarkTracedPixels(const Pass2Frame& f, int32_t sx, int32_t sy, int32_t cols,
     if (!marks) return;
     const int64_t size = int64_t{Buffers.screenWidth} * Buffers.screenHeight;
     const uint32_t counter = static_cast<uint32_t>(FrameVars.Pass2FrameCounter) & 0x7FFFu;
+    const uint32_t runMark = counter << 15;
     for (int32_t line = 0; line < lines; ++line) {
         const int64_t row = int64_t{sy + line} * f.pitch;
         const int64_t group = row + (sx & ~15);
         if (group < 0 || row + sx + cols > size) continue;
-        marks[group] = (marks[group] & 0x7FFFu) | (counter << 15);
-        for (int32_t c = 0; c < cols; ++c) {
-            uint32_t& m = marks[row + sx + c];
-            m = (m & ~0x7FFFu) | counter;
+        marks[group] = (marks[group] & 0x7FFFu) | runMark;
+        uint32_t* m = marks + row + sx;
+        if (cols == 2) {
+            // The sub-blocks of grid step 4, two pixels a line.
+            m[0] = (m[0] & ~0x7FFFu) | counter;
+            m[1] = (m[1] & ~0x7FFFu) | counter;
+            continue;
         }
+        for (int32_t c = 0; c < cols; ++c) m[c] = (m[c] & ~0x7FFFu) | counter;
     }
 }
 
@@ -498,12 +510,17 @@ int32_t InterpolateLoadedBlock(const Block& b, int32_t pitch, uint32_t* frame) {
 
 // Block (x, y) of a block row that BlockRowFits accepted.
 void ProcessBlock(const Pass2Frame& f, int32_t x, int32_t y) {
-    Block b;
-    BlockPoints(x, y, b, FittedPoint);
-    if (Agree(b.tl, b.tr, b.bl, b.br)) {
-        FillAgreeing(f, b.tl, b.tr, b.bl, b.br, false);
+    // Most blocks agree and need no more than their corners.
+    const int32_t sx = RenderPass.BlockStep, sy = RenderPass.BlockLines;
+    const Point tl = FittedPoint(x, y), tr = FittedPoint(x + sx, y);
+    const Point bl = FittedPoint(x, y + sy), br = FittedPoint(x + sx, y + sy);
+    if (Agree(tl, tr, bl, br)) {
+        FillAgreeing(f, tl, tr, bl, br, false);
         return;
     }
+    Block b;
+    // Through a lambda, so that the points are worked out inline.
+    BlockPoints(x, y, b, [](int32_t px, int32_t py) { return FittedPoint(px, py); });
     if (W(b.tl)[SampleObj] >= 0) {
         SelectRecord(b.tl);
         ShadeGridPixel(FramePixel(f, x, y), f.frame);

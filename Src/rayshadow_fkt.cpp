@@ -27,9 +27,8 @@ namespace {
 // The segment of one test: from the origin O (the light, or the node) along
 // -D towards the lit point, LightDist2 away.
 struct ShadowRay {
-    float dx, dy, dz;     // unit direction from the lit point towards O
-    float rdx, rdy, rdz;  // 1 / each component, once per call
-    float len2;           // Dx² + Dy² + Dz²
+    float dx, dy, dz;  // unit direction from the lit point towards O
+    float len2;        // Dx² + Dy² + Dz²
     float ox, oy, oz;
     float dist2;
 };
@@ -48,9 +47,6 @@ struct OccluderPoint {
     r.dx = h.LightVecX * h.LightInvDist;
     r.dy = h.LightVecY * h.LightInvDist;
     r.dz = h.LightVecZ * h.LightInvDist;
-    r.rdx = 1.0f / r.dx;
-    r.rdy = 1.0f / r.dy;
-    r.rdz = 1.0f / r.dz;
     r.len2 = r.dx * r.dx + r.dy * r.dy + r.dz * r.dz;
     r.ox = ox;
     r.oy = oy;
@@ -96,8 +92,8 @@ OccluderPoint PointAlong(const ShadowRay& r, float s) {
     return q;
 }
 
-// The first step of the spheres' test, shared with the scan of the line
-// copies so that both decide alike.
+// The first step of the spheres' test; the scan of the copies takes it four
+// lanes at a time (BlockKeeps).
 [[gnu::always_inline]] inline float SphereFirstDisc(float dx, float dy, float rx, float ry,
                                                     float radius2) {
     const float cross = dx * ry - dy * rx;
@@ -124,8 +120,9 @@ OccluderPoint PointAlong(const ShadowRay& r, float s) {
     if (r.dy == 0.0f) return false;
     const float h = o.PosY - r.oy;
     if (!((h > 0.0f && r.dy < 0.0f) || (h < 0.0f && r.dy > 0.0f))) return false;
-    const float ex = h * r.dx * r.rdy;
-    const float ez = h * r.dz * r.rdy;
+    const float rdy = 1.0f / r.dy;
+    const float ex = h * r.dx * rdy;
+    const float ez = h * r.dz * rdy;
     q.qx = r.ox + ex;
     if (!InRange(q.qx, o.MinX, o.MaxX)) return false;
     q.qz = r.oz + ez;
@@ -139,8 +136,9 @@ OccluderPoint PointAlong(const ShadowRay& r, float s) {
     if (r.dx == 0.0f) return false;
     const float h = r.ox - o.PosX;
     if ((h < 0.0f && r.dx > 0.0f) || (h > 0.0f && r.dx < 0.0f)) return false;
-    const float ey = h * r.dy * r.rdx;
-    const float ez = h * r.dz * r.rdx;
+    const float rdx = 1.0f / r.dx;
+    const float ey = h * r.dy * rdx;
+    const float ez = h * r.dz * rdx;
     q.qy = r.oy - ey;
     if (!InRange(q.qy, o.MinY, o.MaxY)) return false;
     q.qz = r.oz - ez;
@@ -154,8 +152,9 @@ OccluderPoint PointAlong(const ShadowRay& r, float s) {
     if (r.dz == 0.0f) return false;
     const float h = r.oz - o.PosZ;
     if ((h < 0.0f && r.dz > 0.0f) || (h > 0.0f && r.dz < 0.0f)) return false;
-    const float ex = h * r.dx * r.rdz;
-    const float ey = h * r.dy * r.rdz;
+    const float rdz = 1.0f / r.dz;
+    const float ex = h * r.dx * rdz;
+    const float ey = h * r.dy * rdz;
     q.qy = r.oy - ey;
     if (!InRange(q.qy, o.MinY, o.MaxY)) return false;
     q.qx = r.ox - ex;
@@ -338,8 +337,9 @@ auto ListScan(const int32_t* list, int32_t count, Accept accept) {
 // which changes nothing, except for a filter dark from the start, where the
 // first test ends the walk.
 template <TestKind kind, typename Next, typename Mark>
-void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count, const int32_t* list,
-                int32_t& code, ShadowFilter& filter, Next&& next, Mark&& mark) {
+[[gnu::always_inline]] inline void ShadowWalk(const ShadowRay& ray, int32_t light, int32_t count,
+                                              const int32_t* list, int32_t& code,
+                                              ShadowFilter& filter, Next&& next, Mark&& mark) {
     const LightObjRelTerms* rel = Preselect.LightObjRel[light];
     // Every test that accepts a candidate has set the point's fields its
     // occluder handling reads, so one point serves the whole walk.
@@ -493,7 +493,7 @@ bool ValidObject(int32_t object) {
 const auto kAll = [](int32_t) { return true; };
 const auto kNoMark = [](int32_t) {};
 
-// --- The copies of the line lists ------------------------------------------
+// --- The copies of the pass-1 lists -----------------------------------------
 
 // The copy slot of a line list of pass 1, -1 for any other list.
 int32_t LineCopySlot(const int32_t* list, int32_t light) {
@@ -504,20 +504,41 @@ int32_t LineCopySlot(const int32_t* list, int32_t light) {
     return -1;
 }
 
-void CopyCaster(LineCasterCopy& k, int32_t p, int32_t c, int32_t light) {
+// The copy slot of a light's list of the reflected hits, -1 for any other
+// list.
+int32_t MirrorCopySlot(const int32_t* list, int32_t light) {
+    return list == Preselect.MirrShaList[light] ? LineCopySlots + light : -1;
+}
+
+void CopyCaster(CasterCopy& k, int32_t p, int32_t c, int32_t light, bool mirror) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
     k.Objects[p] = c;
     // Other kinds hold a NaN radius, which fails the comparison of the step.
     k.Rx[p] = k.Ry[p] = 0.0f;
     k.Radius2[p] = std::numeric_limits<float>::quiet_NaN();
-    if (static_cast<uint32_t>(c) >= static_cast<uint32_t>(MaxObjects)) {
-        // Outside every column: the scan passes it over, as the list walk does.
-        k.FirstColumn[p] = std::numeric_limits<int32_t>::max();
-        k.LastColumn[p] = std::numeric_limits<int32_t>::min();
-        return;
+    // Kinds without a test occlude nowhere.
+    for (int32_t axis = 0; axis < 3; ++axis) k.ReachLo[axis][p] = kInf, k.ReachHi[axis][p] = -kInf;
+    // Outside every column: the scan passes it over, as the list walk does.
+    k.FirstColumn[p] = std::numeric_limits<int32_t>::max();
+    k.LastColumn[p] = std::numeric_limits<int32_t>::min();
+    if (!ValidObject(c)) return;
+    if (mirror) {
+        if (Preselect.LightObjMirrShaFlags[light][c] == 0) return;
+        k.FirstColumn[p] = std::numeric_limits<int32_t>::min();
+        k.LastColumn[p] = std::numeric_limits<int32_t>::max();
+    } else {
+        const ObjLineRange& columns = Preselect.LightObjLineRange[light][c];
+        k.FirstColumn[p] = columns.FirstColumn;
+        k.LastColumn[p] = columns.LastColumn;
     }
-    const ObjLineRange& columns = Preselect.LightObjLineRange[light][c];
-    k.FirstColumn[p] = columns.FirstColumn;
-    k.LastColumn[p] = columns.LastColumn;
+    const NodeReachEntry& e = NodeReach.Entries[c];
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        if (e.Reach == NodeReachAnywhere) {
+            k.ReachLo[axis][p] = -kInf, k.ReachHi[axis][p] = kInf;
+        } else if (e.Reach == NodeReachBounded) {
+            k.ReachLo[axis][p] = e.Lo[axis], k.ReachHi[axis][p] = e.Hi[axis];
+        }
+    }
     const ObjRecord& o = Scene.ObjTable[c];
     if (o.Kind != KindSphere) return;
     const LightObjRelTerms& rel = Preselect.LightObjRel[light][c];
@@ -527,25 +548,25 @@ void CopyCaster(LineCasterCopy& k, int32_t p, int32_t c, int32_t light) {
 
 // The copy of `list` in its slot, made again when the list changed or the
 // passes took their tables again since.
-const LineCasterCopy& CurrentLineCopy(int32_t slot, const int32_t* list, int32_t count,
-                                      int32_t light) {
-    LineCasterCopy& k = NodeReach.LineCopies[slot];
+const CasterCopy& CurrentCopy(int32_t slot, const int32_t* list, int32_t count, int32_t light) {
+    CasterCopy& k = NodeReach.Copies[slot];
     if (k.Generation == NodeReach.Generation && k.Count == count &&
         std::memcmp(k.Objects, list, static_cast<size_t>(count) * sizeof(int32_t)) == 0) {
         return k;
     }
+    const bool mirror = slot >= LineCopySlots;
     k.Spheres = 0;
-    for (int32_t p = 0; p < count; ++p) CopyCaster(k, p, list[p], light);
-    for (int32_t p = count; p < (count + 3) / 4 * 4; ++p) CopyCaster(k, p, -1, light);
+    for (int32_t p = 0; p < count; ++p) CopyCaster(k, p, list[p], light, mirror);
+    for (int32_t p = count; p < (count + 3) / 4 * 4; ++p) CopyCaster(k, p, -1, light, mirror);
     k.Count = count;
     k.Generation = NodeReach.Generation;
     return k;
 }
 
-// The scan of a copy pays where spheres fill at least half of it: over other
-// kinds it costs more than the list scan. Where they do not fill half of all
-// casters, pass 1 takes no copies.
-bool CopyPays(const LineCasterCopy& k) {
+// Over a line list the scan of its copy pays where spheres fill at least
+// half of it: over other kinds it costs more than the list scan. Where they
+// do not fill half of all casters, pass 1 takes no line copies.
+bool LineCopyPays(const CasterCopy& k) {
     return 2 * k.Spheres >= k.Count;
 }
 
@@ -559,52 +580,134 @@ int32_t SpheresFillHalf(const int32_t* casters, int32_t count) {
     return count > 0 && 2 * spheres >= count ? 1 : 0;
 }
 
-// The lanes of the block of four from `base` whose candidates lie in their
-// columns and are not spheres that fail their first test step.
-uint32_t BlockKeeps(const LineCasterCopy& k, int32_t base, int32_t column, const ShadowRay& r) {
+// Four lanes of a copy; the spheres' step runs lane by lane with the same
+// operations in the same order as their test, so that both decide alike.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMask = int32_t __attribute__((vector_size(16)));
+
+template <typename V, typename T>
+V LoadLanes(const T* values) {
+    V v;
+    std::memcpy(&v, values, sizeof v);
+    return v;
+}
+
+Lanes Splat(float v) {
+    return Lanes{v, v, v, v};
+}
+
+uint32_t LaneBits(LaneMask m) {
 #if defined(__SSE2__)
-    const auto ints = [base](const int32_t* v) {
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(v + base));
-    };
-    const __m128i col = _mm_set1_epi32(column);
-    const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(ints(k.FirstColumn), col),
-                                         _mm_cmpgt_epi32(col, ints(k.LastColumn)));
-    const __m128 cross = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(r.dx), _mm_load_ps(k.Ry + base)),
-                                    _mm_mul_ps(_mm_set1_ps(r.dy), _mm_load_ps(k.Rx + base)));
-    const __m128 disc = _mm_sub_ps(_mm_load_ps(k.Radius2 + base), _mm_mul_ps(cross, cross));
-    const __m128 drop = _mm_or_ps(_mm_cmplt_ps(disc, _mm_setzero_ps()), _mm_castsi128_ps(outside));
-    return ~static_cast<uint32_t>(_mm_movemask_ps(drop)) & 0xFu;
+    return static_cast<uint32_t>(_mm_movemask_ps(reinterpret_cast<__m128>(m)));
 #else
-    uint32_t keeps = 0;
-    for (int32_t lane = 0; lane < 4; ++lane) {
-        const int32_t p = base + lane;
-        const bool inside = k.FirstColumn[p] <= column && column <= k.LastColumn[p];
-        if (inside && !(SphereFirstDisc(r.dx, r.dy, k.Rx[p], k.Ry[p], k.Radius2[p]) < 0.0f))
-            keeps |= 1u << lane;
-    }
-    return keeps;
+    uint32_t bits = 0;
+    for (int32_t lane = 0; lane < 4; ++lane) bits |= (m[lane] != 0 ? 1u : 0u) << lane;
+    return bits;
 #endif
 }
 
-// ListScan over a line copy, which also passes over the spheres that fail
-// their first test step: whole blocks first, then the candidates of the
-// block one at a time.
-template <typename Accept>
-auto LineCopyScan(const LineCasterCopy& k, int32_t count, int32_t column, const ShadowRay& r,
-                  Accept accept) {
-    return [=, &k, &r](int32_t p) {
-        while (p < count) {
-            const int32_t base = p & ~3;
-            uint32_t lanes = BlockKeeps(k, base, column, r) & (0xFu << (p - base));
-            for (; lanes != 0; lanes &= lanes - 1) {
-                const int32_t q = base + __builtin_ctz(lanes);
-                if (q >= count) return count;
-                if (accept(k.Objects[q])) return q;
-            }
-            p = base + 4;
-        }
-        return count;
+// What one walk's scan of a copy compares with, in every lane: the column,
+// and the ray for the spheres' step or the box every point the test can
+// accept lies in.
+struct ScanLanes {
+    LaneMask column;
+    Lanes dx, dy;
+    Lanes lo[3], hi[3];
+};
+
+ScanLanes ScanLanesOf(const ShadowRay& r, int32_t column) {
+    ScanLanes s;
+    s.column = LaneMask{column, column, column, column};
+    s.dx = Splat(r.dx);
+    s.dy = Splat(r.dy);
+    return s;
+}
+
+// A point test's segment runs from the lit point to O, but the polygons'
+// plane test also takes crossings as far beyond O: the box holds both, grown
+// by the node tests' rounding margin (ReachMargin); a box with a NaN or
+// infinite end bounds nothing (FiniteBox). Worked out in the lanes x, y, z.
+[[gnu::always_inline]] inline ScanLanes ReachLanesOf(const ShadowRay& r, int32_t column) {
+    const HitLightState& h = HitLight;
+    const Lanes o{r.ox, r.oy, r.oz, 0.0f};
+    const Lanes v{h.LightVecX, h.LightVecY, h.LightVecZ, 0.0f};
+    const Lanes lit = o - v, beyond = o + v;
+    const Lanes lo = beyond < lit ? beyond : lit;  // std::min(lit, beyond)
+    const Lanes hi = lit < beyond ? beyond : lit;  // std::max(lit, beyond)
+    const auto magnitude = [](Lanes x) {
+        return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(x) & 0x7FFFFFFF);
     };
+    const Lanes size = magnitude(hi) < magnitude(lo) ? magnitude(lo) : magnitude(hi);
+    ScanLanes s = ScanLanesOf(r, column);
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    if (LaneBits(size <= std::numeric_limits<float>::max()) != 0xFu) {
+        for (int32_t axis = 0; axis < 3; ++axis)
+            s.lo[axis] = Splat(-kInf), s.hi[axis] = Splat(kInf);
+        return s;
+    }
+    const float margin = std::max({size[0], size[1], size[2]}) * 1.0e-3f + 1.0e-3f;
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        s.lo[axis] = Splat(lo[axis] - margin);
+        s.hi[axis] = Splat(hi[axis] + margin);
+    }
+    return s;
+}
+
+// The lanes of the block of four from `base` whose candidates lie in their
+// columns and, with kReach, can occlude in the walk's box, else are not
+// spheres that fail their first test step (few spheres fill the lists that
+// take the reach).
+template <bool kReach>
+[[gnu::always_inline]] inline uint32_t BlockKeeps(const CasterCopy& k, int32_t base,
+                                                  const ScanLanes& s) {
+    const auto lanes = [base](const float* v) { return LoadLanes<Lanes>(v + base); };
+    LaneMask drop = (LoadLanes<LaneMask>(k.FirstColumn + base) > s.column) |
+                    (s.column > LoadLanes<LaneMask>(k.LastColumn + base));
+    if constexpr (kReach) {
+        drop |= (lanes(k.ReachLo[0]) > s.hi[0]) | (lanes(k.ReachHi[0]) < s.lo[0]) |
+                (lanes(k.ReachLo[1]) > s.hi[1]) | (lanes(k.ReachHi[1]) < s.lo[1]) |
+                (lanes(k.ReachLo[2]) > s.hi[2]) | (lanes(k.ReachHi[2]) < s.lo[2]);
+    } else {
+        const Lanes cross = s.dx * lanes(k.Ry) - s.dy * lanes(k.Rx);
+        drop |= lanes(k.Radius2) - cross * cross < 0.0f;
+    }
+    return ~LaneBits(drop) & 0xFu;
+}
+
+// The walk's scan over a copy: the next candidate, in list order, that its
+// block keeps and `accept` takes. Blocks are tested as the walk gets to them;
+// the scan goes on from the candidate it found last, as the walk asks for
+// the next one each time (the position it names is the one after it).
+template <bool kReach, typename Accept>
+class CopyScan {
+  public:
+    CopyScan(const CasterCopy& k, const ScanLanes& s, Accept accept)
+        : k_(k), s_(s), accept_(accept) {}
+
+    [[gnu::always_inline]] int32_t operator()(int32_t) {
+        for (;;) {
+            while (pending_ == 0) {
+                base_ += 4;
+                if (base_ >= k_.Count) return k_.Count;
+                pending_ = BlockKeeps<kReach>(k_, base_, s_);
+            }
+            const int32_t q = base_ + __builtin_ctz(pending_);
+            pending_ &= pending_ - 1;
+            if (accept_(k_.Objects[q])) return q;
+        }
+    }
+
+  private:
+    const CasterCopy& k_;
+    const ScanLanes& s_;
+    Accept accept_;
+    int32_t base_ = -4;     // the block of pending_
+    uint32_t pending_ = 0;  // its lanes kept and not yet offered
+};
+
+template <bool kReach, typename Accept>
+CopyScan<kReach, Accept> ScanOfCopy(const CasterCopy& k, const ScanLanes& s, Accept accept) {
+    return CopyScan<kReach, Accept>(k, s, accept);
 }
 
 // 16.16 texel coordinate of a plane point, as a signed 16-bit integer part.
@@ -759,12 +862,12 @@ void RayShadowTestPass1(int32_t count, int32_t light, int32_t& code, const int32
     const int32_t slot = copies ? LineCopySlot(list, light) : -1;
     if (slot >= 0) {
         // The copy decides the columns and the spheres' first step.
-        const LineCasterCopy& copy = CurrentLineCopy(slot, list, count, light);
-        if (CopyPays(copy)) {
+        const CasterCopy& copy = CurrentCopy(slot, list, count, light);
+        if (LineCopyPays(copy)) {
+            const ScanLanes lanes = ScanLanesOf(ray, column);
             ShadowWalk<kPointTest>(
                 ray, light, count, list, code, filter,
-                LineCopyScan(copy, count, column, ray, [=](int32_t c) { return pairs[c] != 0; }),
-                mark);
+                ScanOfCopy<false>(copy, lanes, [=](int32_t c) { return pairs[c] != 0; }), mark);
             return;
         }
     }
@@ -780,11 +883,13 @@ void RayShadowTestPass1(int32_t count, int32_t light, int32_t& code, const int32
                            mark);
 }
 
-void MoveLineCasterToFront(int32_t position, int32_t light, int32_t* list) {
+void MoveCasterToFront(int32_t position, int32_t light, int32_t* list) {
     MoveToFront(position, list);
-    const int32_t slot = ValidLight(light) ? LineCopySlot(list, light) : -1;
-    if (slot < 0 || position <= 0) return;
-    LineCasterCopy& k = NodeReach.LineCopies[slot];
+    if (position <= 0 || !ValidLight(light)) return;
+    const int32_t lineSlot = LineCopySlot(list, light);
+    const int32_t slot = lineSlot >= 0 ? lineSlot : MirrorCopySlot(list, light);
+    if (slot < 0) return;
+    CasterCopy& k = NodeReach.Copies[slot];
     if (position >= k.Count) return;
     const auto move = [position](auto* column) {
         const auto value = column[position];
@@ -792,6 +897,7 @@ void MoveLineCasterToFront(int32_t position, int32_t light, int32_t* list) {
         column[0] = value;
     };
     move(k.Objects), move(k.FirstColumn), move(k.LastColumn);
+    for (int32_t axis = 0; axis < 3; ++axis) move(k.ReachLo[axis]), move(k.ReachHi[axis]);
     move(k.Rx), move(k.Ry), move(k.Radius2);
 }
 
@@ -811,10 +917,25 @@ void RayMirrShadowTestPass1(int32_t count, int32_t light, int32_t& code, int32_t
                             ShadowFilter& filter) {
     if (count <= 0 || !ValidLight(light) || !ValidObject(receiver)) return;
     uint8_t* pairs = Preselect.ShadowPairFlags[receiver];
+    const auto mark = [&](int32_t c) { pairs[c] |= 4; };
+    const ShadowRay ray = LightRay(light);
+    // The copy holds the light flags of the light's own row.
+    const bool copies = NodeReach.Valid != 0 && !Dark(filter) &&
+                        mirrShaFlagsRow == Preselect.LightObjMirrShaFlags[light];
+    const int32_t slot = copies ? MirrorCopySlot(list, light) : -1;
+    if (slot >= 0) {
+        // The copy decides the light flags and the reach.
+        const CasterCopy& copy = CurrentCopy(slot, list, count, light);
+        const ScanLanes lanes = ReachLanesOf(ray, 0);
+        ShadowWalk<kPointTest>(
+            ray, light, count, list, code, filter,
+            ScanOfCopy<true>(copy, lanes, [=](int32_t c) { return pairs[c] != 0; }), mark);
+        return;
+    }
     ShadowWalk<kPointTest>(
-        LightRay(light), light, count, list, code, filter,
+        ray, light, count, list, code, filter,
         ListScan(list, count, [&](int32_t c) { return pairs[c] != 0 && mirrShaFlagsRow[c] != 0; }),
-        [&](int32_t c) { pairs[c] |= 4; });
+        mark);
 }
 
 void RayMirrShadowTest(int32_t count, int32_t light, int32_t& code, int32_t receiver,

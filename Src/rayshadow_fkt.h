@@ -35,9 +35,9 @@ struct ShadowFilter {
 // in ShadowPairFlags(HitObj, occluder) and the occluder's byte in lineRow.
 void RayShadowTestPass1(int32_t count, int32_t light, int32_t& code, const int32_t* list,
                         uint8_t* lineRow, int32_t column, ShadowFilter& filter);
-// MoveToFront on a line list of RayShadowTestPass1 and on its copy, which
-// then stays current.
-void MoveLineCasterToFront(int32_t position, int32_t light, int32_t* list);
+// MoveToFront on a list of RayShadowTestPass1 or RayMirrShadowTestPass1 and
+// on its copy, which then stays current.
+void MoveCasterToFront(int32_t position, int32_t light, int32_t* list);
 // Point light, direct hit, pass 2. Candidates: bit value 2 of
 // ShadowPairFlags(receiver, c) and a non-zero entry of c in shaFlagsRow.
 void RayShadowTest(int32_t count, int32_t light, int32_t& code, int32_t receiver,
@@ -74,31 +74,40 @@ inline constexpr int32_t NodeReachNever = 0;
 inline constexpr int32_t NodeReachBounded = 1;
 inline constexpr int32_t NodeReachAnywhere = 2;
 
-// A line list of pass 1 (LineShaList of a screen half and light) copied in
-// list order with what RayShadowTestPass1 scans first: the columns, and for
-// spheres the terms of their first test step (the light-relative Rx, Ry and
-// Radius2; other kinds hold a NaN radius). The scan takes four candidates at
-// a time. A copy serves while the list holds the same objects and the passes
-// have not taken their tables again; the objects must not change meanwhile.
-inline constexpr int32_t LineCopyLength = MaxObjects + 4;  // whole blocks of four
-struct LineCasterCopy {
-    alignas(16) int32_t Objects[LineCopyLength];
-    alignas(16) int32_t FirstColumn[LineCopyLength];
-    alignas(16) int32_t LastColumn[LineCopyLength];
-    alignas(16) float Rx[LineCopyLength];
-    alignas(16) float Ry[LineCopyLength];
-    alignas(16) float Radius2[LineCopyLength];
+// A list of the pass-1 point-light walks copied in list order with what
+// their scans read, four candidates at a time. A line list (LineShaList of a
+// screen half and light) with the columns and, for spheres, the terms of
+// their first test step (the light-relative Rx, Ry and Radius2; other kinds
+// hold a NaN radius). A light's list of the reflected hits (MirrShaList)
+// with the light flags (a clear flag drops the candidate) and where each
+// candidate can occlude (its NodeReachEntry; kinds without a test nowhere),
+// so that its scan drops the candidates far from the segment. A copy serves
+// while the list holds the same objects and the passes have not taken their
+// tables again; the objects must not change meanwhile.
+inline constexpr int32_t CasterCopyLength = MaxObjects + 4;  // whole blocks of four
+struct CasterCopy {
+    alignas(16) int32_t Objects[CasterCopyLength];
+    alignas(16) int32_t FirstColumn[CasterCopyLength];
+    alignas(16) int32_t LastColumn[CasterCopyLength];
+    alignas(16) float ReachLo[3][CasterCopyLength];
+    alignas(16) float ReachHi[3][CasterCopyLength];
+    alignas(16) float Rx[CasterCopyLength];
+    alignas(16) float Ry[CasterCopyLength];
+    alignas(16) float Radius2[CasterCopyLength];
     int32_t Spheres;
     int32_t Count;
     uint32_t Generation;
 };
-inline constexpr int32_t LineCopySlots = 2 * MaxLights;  // per screen half and light
+// Per screen half and light the line lists, then per light the lists of the
+// reflected hits.
+inline constexpr int32_t LineCopySlots = 2 * MaxLights;
+inline constexpr int32_t CasterCopySlots = LineCopySlots + MaxLights;
 
 struct NodeReachState {
     NodeReachEntry Entries[MaxObjects];
-    LineCasterCopy LineCopies[LineCopySlots];
+    CasterCopy Copies[CasterCopySlots];
     uint32_t Generation;    // counts the takes: which copies are current
-    int32_t SphereCasters;  // 1: spheres are half the casters or more, pass 1 takes copies
+    int32_t SphereCasters;  // 1: spheres are half the casters or more, line lists take copies
     int32_t Valid;
 };
 

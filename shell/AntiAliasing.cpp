@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "EngineGlobals.h"
 #include "RenderBuffers.h"
@@ -47,6 +50,34 @@ inline uint32_t Smooth(uint32_t c, uint32_t up, uint32_t down, uint32_t left, ui
     const uint64_t g = (sum >> 35) & 0xFFu;
     return static_cast<uint32_t>(rb | g << 8);
 }
+
+#if defined(__SSE2__)
+// Smooth(.., 2, 2) of pixels j .. j + 3 whose left and right neighbours lie
+// in the row: the channels of two pixels at a time in 16-bit lanes, where
+// the sum of the eight weights x 255 cannot overflow.
+__m128i SmoothFour(const uint32_t* current, const uint32_t* above, const uint32_t* below,
+                   int32_t j) {
+    auto load = [](const uint32_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    const __m128i c = load(current + j), up = load(above + j), down = load(below + j);
+    const __m128i left = load(current + j - 1), right = load(current + j + 1);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i centreLow =
+        _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(up, zero)),
+                      _mm_unpacklo_epi8(down, zero));
+    const __m128i centreHigh =
+        _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(up, zero)),
+                      _mm_unpackhi_epi8(down, zero));
+    const __m128i sideLow =
+        _mm_add_epi16(_mm_unpacklo_epi8(left, zero), _mm_unpacklo_epi8(right, zero));
+    const __m128i sideHigh =
+        _mm_add_epi16(_mm_unpackhi_epi8(left, zero), _mm_unpackhi_epi8(right, zero));
+    const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(centreLow, 1), sideLow), 3);
+    const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(centreHigh, 1), sideHigh), 3);
+    return _mm_and_si128(_mm_packus_epi16(low, high), _mm_set1_epi32(0x00FFFFFF));
+}
+#endif
 
 void FillHalfBlock(SampleRecord* s, int32_t perRow, int32_t x, int32_t y, int32_t hw, int32_t hh) {
     const int32_t L = Id(s, perRow, x, y);
@@ -186,11 +217,33 @@ void SmoothMarkedPixels(uint32_t* frame, int32_t pitch, int32_t x0, int32_t y0, 
                                                    : FrameRow(frame, pitch, i - 1);
             const uint32_t* below = i + 1 < height ? FrameRow(frame, pitch, i + 1) : current;
             const int32_t end = std::min(run + kPass2RunLength, x1);
-            for (int32_t j = run; j < end; ++j) {
-                if ((rowMarks[j] & kPass2CounterMask) != wanted) continue;
-                const uint32_t c = current[j];
-                row[j] = Smooth(c, above[j], below[j], j > 0 ? current[j - 1] : c,
-                                j + 1 < width ? current[j + 1] : c, 2, 2);
+            for (int32_t j = run; j < end;) {
+#if defined(__SSE2__)
+                // Four pixels at a time where all four and their neighbours
+                // lie in the row; the unmarked ones keep their values.
+                if (j > 0 && j + 4 <= end && j + 4 < width) {
+                    const __m128i mine = _mm_cmpeq_epi32(
+                        _mm_and_si128(
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowMarks + j)),
+                            _mm_set1_epi32(kPass2CounterMask)),
+                        _mm_set1_epi32(static_cast<int32_t>(wanted)));
+                    if (_mm_movemask_epi8(mine) != 0) {
+                        auto* out = reinterpret_cast<__m128i*>(row + j);
+                        const __m128i smooth = SmoothFour(current, above, below, j);
+                        _mm_storeu_si128(
+                            out, _mm_or_si128(_mm_and_si128(mine, smooth),
+                                              _mm_andnot_si128(mine, _mm_loadu_si128(out))));
+                    }
+                    j += 4;
+                    continue;
+                }
+#endif
+                if ((rowMarks[j] & kPass2CounterMask) == wanted) {
+                    const uint32_t c = current[j];
+                    row[j] = Smooth(c, above[j], below[j], j > 0 ? current[j - 1] : c,
+                                    j + 1 < width ? current[j + 1] : c, 2, 2);
+                }
+                ++j;
             }
         }
         // An untouched row is its own original for the next one.

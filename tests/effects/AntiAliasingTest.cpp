@@ -175,4 +175,45 @@ TEST(SmoothMaskedPixels, OnlyPixelsTracedInThisFrameAreSmoothed) {
                        few.words.size(), 7);
 }
 
+// Dense marks: neighbours that are smoothed themselves still count with their
+// values from before the pass, pixels of the first column and row and of the
+// last smoothed column read themselves where a neighbour is missing, and
+// each pixel is smoothed only when both its own mark and its run's mark are
+// this frame's.
+TEST(SmoothMaskedPixels, EveryMarkedPixelMixesTheFrameAsItWas) {
+    constexpr int32_t kW = 40, kH = 10, kBlock = 2;
+    Frame f(kW, kH, 0);
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (uint32_t& p : f.pixels) p = next() | 0xFF000000u * (next() & 1);
+    for (int32_t x = 0; x < kW; ++x) f.At(x, 4) = x % 2 ? 0xFFFFFFFF : 0xFF000000;
+    const std::vector<uint32_t> before = f.pixels;
+    Marks m(f.pitch, kH);
+    for (int32_t y = 0; y < kH; ++y) {
+        for (int32_t x = 0; x < kW; ++x) {
+            if (next() % 4 != 0) m.Trace(x, y, next() % 8 == 0 ? 6 : 7);
+        }
+    }
+    SmoothMarkedPixels(f.pixels.data(), f.pitch, 0, 0, kW, kH, kBlock, kBlock, kW, kH,
+                       m.words.data(), m.words.size(), 7);
+    auto old = [&](int32_t x, int32_t y) { return before[static_cast<size_t>(y * f.pitch + x)]; };
+    for (int32_t y = 0; y < kH; ++y) {
+        for (int32_t x = 0; x < kW; ++x) {
+            const uint32_t own = m.words[Pass2MarkIndex(x, y, f.pitch)] & kPass2CounterMask;
+            const uint32_t run =
+                m.words[Pass2MarkIndex(x - x % kPass2RunLength, y, f.pitch)] >> kPass2RunShift;
+            uint32_t expected = old(x, y);
+            if (own == 7 && run == 7 && x < kW - kBlock && y < kH - kBlock) {
+                uint32_t n[4] = {old(x, y > 0 ? y - 1 : y), old(x, y + 1),
+                                 x > 0 ? old(x - 1, y) : old(x, y), old(x + 1, y)};
+                expected = Mix(old(x, y), n, 2, 2);
+            }
+            ASSERT_EQ(f.At(x, y), expected) << x << ", " << y;
+        }
+    }
+}
+
 }  // namespace

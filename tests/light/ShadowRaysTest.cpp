@@ -730,9 +730,11 @@ TEST_F(ShadowPassTest, AreaNodePassOneMarksTheReceiverRow) {
     EXPECT_EQ(Preselect.ShadowPairFlags[receiver_][caster_], 2 | 4);
 }
 
-// The passes copy the line lists of pass 1 with their casters' first test
-// steps: a walk over a copy must find what the walk over the object records
-// finds, with the same marks, and leave the list in the same order.
+// The passes copy the lists of the pass-1 point-light walks with where their
+// casters can occlude: a walk over a copy must find what the walk over the
+// object records finds, with the same marks, and leave the list in the same
+// order. The casters lean every way, and some polygons lie beyond the light,
+// where the plane test of a point light also finds crossings.
 TEST_F(ShadowPassTest, PassTablesFindWhatTheRecordsFind) {
     std::mt19937 random(2024);
     const auto uniform = [&random](float lo, float hi) {
@@ -741,12 +743,16 @@ TEST_F(ShadowPassTest, PassTablesFindWhatTheRecordsFind) {
     const auto below = [&random](int32_t n) {
         return std::uniform_int_distribution<int32_t>(0, n - 1)(random);
     };
+    const auto near = [&](P3 p, float r) {
+        return P3{p.x + uniform(-r, r), p.y + uniform(-r, r), p.z + uniform(-r, r)};
+    };
     // Casters between the light (light-space y -10) and the floor at y 0.
     std::vector<int32_t> list{caster_};
-    for (int32_t k = 0; k < 60; ++k) {
+    for (int32_t k = 0; k < 80; ++k) {
         const float x = uniform(-4, 4), y = uniform(-8, -1), z = uniform(-4, 4);
         const float r = uniform(0.2f, 1.2f);
-        switch (k % 8) {
+        const P3 centre{x, -y, z};
+        switch (k % 10) {
             case 5:
                 list.push_back(Cylinder(KindCylinderZ, {x, -y, z}, r,
                                         {x - r, x + r, y - r, y + r, z - 2, z + 2}));
@@ -756,8 +762,18 @@ TEST_F(ShadowPassTest, PassTablesFindWhatTheRecordsFind) {
                                         {x - r, x + r, y - 1, y + 1, z - r, z + r}));
                 break;
             case 7:
+                list.push_back(Cylinder(KindCylinderX, {x, -y, z}, r,
+                                        {x - 2, x + 2, y - r, y + r, z - r, z + r}));
+                break;
+            case 8: {
+                // Every other one beyond the light.
+                const P3 at = k % 20 == 8 ? P3{x, 11 - y, z} : centre;
+                list.push_back(TriangleFile(near(at, 2 * r), near(at, 2 * r), near(at, 2 * r)));
+                break;
+            }
+            case 9:
                 list.push_back(
-                    k % 16 == 7
+                    k % 20 == 9
                         ? TriangleFile({x - r, -y, z - r}, {x + r, -y, z - r}, {x, -y, z + r})
                         : QuadFile({x - r, -y, z - r}, {x + r, -y, z - r}, {x + r, -y + r, z + r},
                                    {x - r, -y + r, z + r}));
@@ -772,13 +788,15 @@ TEST_F(ShadowPassTest, PassTablesFindWhatTheRecordsFind) {
     SetRelTerms(light_, {list.begin(), list.end() - 1});
     std::shuffle(list.begin(), list.end(), random);
     uint8_t* pairs = Preselect.ShadowPairFlags[receiver_];
+    int32_t* mirrorFlags = Preselect.LightObjMirrShaFlags[light_];
     for (int32_t c : list) {
         if (c < 0) continue;
         const int32_t first = below(40);
         Preselect.LightObjLineRange[light_][c] = {first, first + below(30), 0, 47};
         pairs[c] = static_cast<uint8_t>(below(4) != 0 ? 1 + 2 * below(3) : 0);
+        mirrorFlags[c] = below(5) != 0 ? 31 : 0;
     }
-    // Spheres are most of the casters: pass 1 takes copies.
+    // Spheres are half the casters: the line lists take copies too.
     Preselect.ShaSortCount = 0;
     for (int32_t c : list) {
         if (c >= 0) Preselect.ShaSortList[Preselect.ShaSortCount++] = c;
@@ -821,14 +839,17 @@ TEST_F(ShadowPassTest, PassTablesFindWhatTheRecordsFind) {
         std::copy_if(list.begin(), list.end(), std::back_inserter(mix),
                      [&](int32_t c) { return !left(c); });
         const auto count = static_cast<int32_t>(mix.size());
+        std::vector<int32_t> mirrorMix = mix;
         int32_t* lineList = RenderPass.LineShaList[0][light_];
+        int32_t* mirrorList = Preselect.MirrShaList[light_];
         std::copy(mix.begin(), mix.end(), lineList);
-        int32_t shadowed = 0;
+        std::copy(mix.begin(), mix.end(), mirrorList);
+        int32_t shadowed = 0, mirrorShadowed = 0;
         for (int32_t trial = 0; trial < 400; ++trial) {
             AimAtLight({uniform(-5, 5), 0, uniform(-5, 5)}, light_);
             const int32_t column = below(50);
             SCOPED_TRACE(trial);
-            // A list of its own, and the line list in step with it.
+            // A list of its own, and the pass's list in step with it.
             const Outcome byRecords = walk(false, [&](Outcome& o) {
                 RayShadowTestPass1(count, light_, o.code, mix.data(), lineRow_, column, o.filter);
             });
@@ -838,17 +859,35 @@ TEST_F(ShadowPassTest, PassTablesFindWhatTheRecordsFind) {
             ASSERT_TRUE(byRecords == byTables) << byRecords.code << " " << byTables.code;
             if (byRecords.code > 0) {
                 MoveToFront(byRecords.code, mix.data());
-                MoveLineCasterToFront(byTables.code, light_, lineList);
+                MoveCasterToFront(byTables.code, light_, lineList);
             }
             ASSERT_TRUE(std::equal(mix.begin(), mix.end(), lineList));
             shadowed += byRecords.code >= 0 ? 1 : 0;
+
+            const Outcome mirrorByRecords = walk(false, [&](Outcome& o) {
+                RayMirrShadowTestPass1(count, light_, o.code, receiver_, mirrorFlags,
+                                       mirrorMix.data(), o.filter);
+            });
+            const Outcome mirrorByTables = walk(true, [&](Outcome& o) {
+                RayMirrShadowTestPass1(count, light_, o.code, receiver_, mirrorFlags, mirrorList,
+                                       o.filter);
+            });
+            ASSERT_TRUE(mirrorByRecords == mirrorByTables)
+                << mirrorByRecords.code << " " << mirrorByTables.code;
+            if (mirrorByRecords.code > 0) {
+                MoveToFront(mirrorByRecords.code, mirrorMix.data());
+                MoveCasterToFront(mirrorByTables.code, light_, mirrorList);
+            }
+            ASSERT_TRUE(std::equal(mirrorMix.begin(), mirrorMix.end(), mirrorList));
+            mirrorShadowed += mirrorByRecords.code >= 0 ? 1 : 0;
         }
         EXPECT_GT(shadowed, 20);
         EXPECT_LT(shadowed, 380);
-        // A list mostly of spheres walked over its copy.
-        if (2 * std::count_if(mix.begin(), mix.end(), sphere) >= count) {
-            EXPECT_EQ(NodeReach.LineCopies[light_ * ScreenHalfCount].Count, count);
-        }
+        EXPECT_GT(mirrorShadowed, 20);
+        EXPECT_LT(mirrorShadowed, 380);
+        // The walks went over copies of the lists.
+        EXPECT_EQ(NodeReach.Copies[light_ * ScreenHalfCount].Count, count);
+        EXPECT_EQ(NodeReach.Copies[LineCopySlots + light_].Count, count);
     }
     DropNodeReach();
 }

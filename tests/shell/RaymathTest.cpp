@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cfenv>
 #include <cmath>
@@ -117,6 +118,62 @@ TEST_F(RaymathTest, GradientSaturatesEachChannel) {
     ramp.right = {4 * 256, 0, 0};
     AddGradientSpan(row.data(), 4, 0, 2, 4, 1, 0, ramp);
     EXPECT_EQ(row, (std::array<uint32_t, 4>{0x000000, 0x010000, 0x020000, 0x030000}));
+}
+
+// Every pixel of a span is its old channel plus the running sum at that
+// pixel, clamped, whatever the span's width (a multiple of four or not) and
+// however far the sums run past either end of a channel.
+TEST_F(RaymathTest, GradientMatchesItsSumAtEachPixel) {
+    struct Case {
+        std::array<int32_t, 3> left, right, leftStep, rightStep;
+    };
+    const Case kCases[] = {
+        {{0, 256, -256}, {8 * 256, -8 * 256, 300 * 256}, {100, -100, 0}, {-7, 13, 256}},
+        {{-300 * 256, 255 * 256, 1}, {300 * 256, -255 * 256, 127}, {999, -999, 3}, {1, 2, -3}},
+        {{0x7FFF00, -0x800000, 12345}, {-0x800000, 0x7FFF00, -54321}, {-1, 1, 0}, {0, 0, 0}}};
+    const int32_t kWidths[] = {1, 2, 3, 4, 5, 8, 13, 16};
+    const uint32_t kOld[] = {0x00000000, 0x00FFFFFF, 0x00FA0A80, 0xFF123456};
+    for (const Case& c : kCases) {
+        for (int32_t width : kWidths) {
+            int32_t shift = 0;
+            while ((1 << shift) < width) ++shift;
+            constexpr int32_t kRows = 3, kPitch = 20, kX = 2;
+            std::vector<uint32_t> frame(kRows * kPitch);
+            for (size_t i = 0; i < frame.size(); ++i) frame[i] = kOld[i % 4];
+            const std::vector<uint32_t> before = frame;
+            GradientSpan g{c.left, c.right, c.leftStep, c.rightStep};
+            AddGradientSpan(frame.data(), kPitch, 0, shift, width, kRows, kX, g);
+            std::array<int32_t, 3> left = c.left, right = c.right;
+            for (int32_t row = 0; row < kRows; ++row) {
+                for (int32_t i = 0; i < kPitch; ++i) {
+                    const size_t at = static_cast<size_t>(row * kPitch + i);
+                    uint32_t expected = before[at];
+                    if (i >= kX && i < kX + width) {
+                        expected = 0;
+                        for (int ch = 0; ch < 3; ++ch) {
+                            const int32_t step = (right[ch] - left[ch]) >> shift;
+                            const int32_t sum = static_cast<int32_t>(
+                                static_cast<uint32_t>(left[ch] + 128) +
+                                static_cast<uint32_t>(i - kX) * static_cast<uint32_t>(step));
+                            const int channelShift = 16 - 8 * ch;
+                            const int32_t old =
+                                static_cast<int32_t>((before[at] >> channelShift) & 0xFF);
+                            expected |= static_cast<uint32_t>(std::clamp(old + (sum >> 8), 0, 255))
+                                        << channelShift;
+                        }
+                    }
+                    ASSERT_EQ(frame[at], expected)
+                        << "width " << width << " row " << row << " pixel " << i;
+                }
+                for (int ch = 0; ch < 3; ++ch) {
+                    left[ch] += c.leftStep[ch];
+                    right[ch] += c.rightStep[ch];
+                }
+            }
+            EXPECT_EQ(g.left, left);
+            EXPECT_EQ(g.right, right);
+        }
+    }
 }
 
 TEST_F(RaymathTest, Rgb565To555MovesRedAndGreenDown) {

@@ -4,6 +4,7 @@
 // the per-line and per-row lists.
 
 #include <algorithm>
+#include <cstdint>
 
 #include "Config.h"
 #include "TraceFixture.h"
@@ -518,6 +519,119 @@ TEST_F(PixelRuleTest, FillsStepAcrossAndDownTheBlock) {
     EXPECT_EQ(Pixel(4, 0), 0u) << "the next block is not touched";
 }
 
+// A fill steps its words down the block's edges and across each line, then
+// shades each pixel; however many pixels it shades at once, every pixel must
+// be what the pixel rule makes of the record holding its stepped words. The
+// corner values reach the ends of the word range (negative and over-full
+// codes, coordinates that wrap), mirror weights outside 0..256, and the
+// block shapes of every grid size.
+TEST_F(PixelRuleTest, FilledPixelsMatchTheRuleOfTheirSteppedWords) {
+    tracefix::TestTexture scattered;
+    scattered.side = 8;
+    uint32_t seed = 2024;
+    for (int32_t i = 0; i < 64; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        scattered.texels.push_back(static_cast<uint16_t>(seed >> 12));
+    }
+    scattered.texels[0] = 0xFFFF, scattered.texels[1] = 0, scattered.texels[9] = 0xF81F;
+    UseTexture(6, scattered);
+    const int32_t obj = Ball(), seen = Wall();
+    Scene.ObjTable[obj].Tex = 6;
+    Scene.ObjTable[seen].Tex = 6;
+
+    constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+    // Corner values in the order top-left, top-right, bottom-left, bottom-right.
+    const int32_t kCoordinates[][4] = {
+        {0, 4 << 16, 0, 4 << 16},
+        {(5 << 16) + 0x80, (1 << 16) + 0xFF, 0x3FFFF, (7 << 16) + 0x1234},
+        {kMax, kMin, -1, 0x12345678}};
+    const int32_t kCodes[][4] = {{65536, 65536, 32768, 32768},
+                                 {0, 574126, 2748, 100000},
+                                 {(1 << 24) - 1, (1 << 24) - 9, (1 << 24) - 20, 3},
+                                 {1 << 24, 0, 5, (1 << 24) + 7},
+                                 {(1 << 26) - 1, 1 << 25, (1 << 26) - 1, (1 << 26) - 1},
+                                 {kMax, kMin, -5000, 70000},
+                                 {-1, -1, -1, -1}};
+    const int32_t kMirrors[] = {SampleNone, SampleMissed, seen};
+    const int32_t kWeights[][2] = {{192, 64}, {256, 0}, {0, 256}, {300, -44}, {-10, 266}};
+    struct Shape {
+        int32_t cols, lines;
+    };
+    const Shape kShapes[] = {{4, 4}, {2, 2}, {8, 8}, {16, 16}, {8, 4},
+                             {2, 4}, {4, 2}, {2, 1}, {1, 1}};
+    constexpr int32_t kColumn = 8, kRow = 8;
+
+    auto step = [](int32_t from, int32_t to, int32_t shift) {
+        return static_cast<uint32_t>((int64_t{to} - from) >> shift);
+    };
+    auto shiftOf = [](int32_t size) {
+        int32_t shift = 0;
+        while ((1 << shift) < size) ++shift;
+        return shift;
+    };
+    for (const Shape& shape : kShapes) {
+        RenderPassState& r = RenderPass;
+        r.BlockStep = shape.cols, r.BlockLines = shape.lines;
+        r.StepShift = shiftOf(shape.cols), r.LineShift = shiftOf(shape.lines);
+        for (const auto& uv : kCoordinates) {
+            for (const auto& codes : kCodes) {
+                for (int32_t mirror : kMirrors) {
+                    for (const auto& weights : kWeights) {
+                        Scene.ObjTable[obj].Reflect = weights[0];
+                        Scene.ObjTable[obj].ReflInv = weights[1];
+                        SampleRecord corner[4];
+                        for (int k = 0; k < 4; ++k) {
+                            // Each word gets its own mix of the corner values.
+                            corner[k] = Record(obj, mirror, uv[k], uv[3 - k], codes[k]);
+                            int32_t* w = corner[k].words;
+                            w[SampleLightG] = codes[(k + 1) % 4];
+                            w[SampleLightB] = codes[(k + 2) % 4];
+                            w[SampleMirrU] = uv[(k + 1) % 4], w[SampleMirrV] = uv[(k + 2) % 4];
+                            w[SampleMirrLightR] = codes[3 - k];
+                            w[SampleMirrLightG] = codes[(k + 3) % 4];
+                            w[SampleMirrLightB] = codes[k] / 2;
+                        }
+                        std::fill(frame_.begin(), frame_.end(), 0xDEADBEEFu);
+                        const SampleRecord* const corners[4] = {&corner[0], &corner[1], &corner[2],
+                                                                &corner[3]};
+                        TexBlockFillCorners(corners, kColumn, kRow, kWidth, frame_.data(), false);
+                        for (int32_t line = 0; line <= shape.lines; ++line) {
+                            for (int32_t col = 0; col <= shape.cols; ++col) {
+                                const uint32_t got = Pixel(kColumn + col, kRow + line);
+                                if (line == shape.lines || col == shape.cols) {
+                                    ASSERT_EQ(got, 0xDEADBEEFu) << "outside the block";
+                                    continue;
+                                }
+                                SampleRecord expected = corner[0];
+                                for (int w = SampleU; w <= SampleMirrLightB; ++w) {
+                                    const int32_t* c[4] = {corner[0].words, corner[1].words,
+                                                           corner[2].words, corner[3].words};
+                                    uint32_t left = static_cast<uint32_t>(c[0][w]);
+                                    uint32_t right = static_cast<uint32_t>(c[1][w]);
+                                    for (int32_t j = 0; j < line; ++j) {
+                                        left += step(c[0][w], c[2][w], r.LineShift);
+                                        right += step(c[1][w], c[3][w], r.LineShift);
+                                    }
+                                    const uint32_t across =
+                                        step(static_cast<int32_t>(left),
+                                             static_cast<int32_t>(right), r.StepShift);
+                                    expected.words[w] = static_cast<int32_t>(
+                                        left + static_cast<uint32_t>(col) * across);
+                                }
+                                ASSERT_EQ(got, ShadeSampleRecord(expected))
+                                    << "block " << shape.cols << " x " << shape.lines << " pixel "
+                                    << col << ", " << line << " mirror " << mirror << " weights "
+                                    << weights[0] << "/" << weights[1] << " codes " << codes[0]
+                                    << " u " << uv[0];
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(PixelRuleTest, InterpolationAveragesTwoRecords) {
     const int32_t obj = Ball();
     Scene.ObjTable[obj].ReflInv = 256;
@@ -541,6 +655,44 @@ TEST_F(PixelRuleTest, InterpolationAveragesTwoRecords) {
     InterpolateMirrorTexel(5, 1, &m, &a, &b);
     EXPECT_EQ(m.words[SampleMirrLightG], 2000);
     EXPECT_EQ(m.words[SampleU], 0);
+}
+
+// Each interpolated word is the floor of the mean of its two records, also
+// where the sum leaves 32 bits; words the interpolation does not take (the
+// mirror's without a mirror object, the masks' bits past word 13) keep their
+// values.
+TEST_F(PixelRuleTest, InterpolatedWordsAreTheFloorOfTheirMeans) {
+    const int32_t obj = Ball();
+    const int32_t kPairs[][2] = {{INT32_MAX, INT32_MAX},
+                                 {INT32_MIN, INT32_MIN},
+                                 {INT32_MAX, INT32_MIN},
+                                 {-1, 0},
+                                 {-3, 0},
+                                 {3, 4},
+                                 {-7, -8},
+                                 {INT32_MIN, -1}};
+    constexpr int32_t kKept = 0x5A5A5A5A;
+    for (int32_t mirror : {SampleNone, SampleMissed, 5}) {
+        for (size_t p = 0; p < std::size(kPairs); ++p) {
+            SampleRecord a{}, b{}, t{};
+            for (int w = 0; w < 16; ++w) {
+                // Each word its own pair.
+                const auto& pair = kPairs[(p + static_cast<size_t>(w)) % std::size(kPairs)];
+                a.words[w] = pair[0], b.words[w] = pair[1], t.words[w] = kKept;
+            }
+            InterpolateTexel(obj, mirror, 1, 2, 0, nullptr, &t, &a, &b);
+            for (int w = SampleU; w < 16; ++w) {
+                const bool direct =
+                    w == SampleU || w == SampleV || (w >= SampleLightR && w <= SampleLightB);
+                const bool mirrored = w == SampleMirrU || w == SampleMirrV ||
+                                      (w >= SampleMirrLightR && w <= SampleMirrLightB);
+                const int64_t sum = int64_t{a.words[w]} + b.words[w];
+                const int32_t mean = static_cast<int32_t>(sum >= 0 ? sum / 2 : (sum - 1) / 2);
+                const int32_t expected = direct || (mirrored && mirror >= 0) ? mean : kKept;
+                EXPECT_EQ(t.words[w], expected) << "word " << w << " mirror " << mirror;
+            }
+        }
+    }
 }
 
 // --- Row set-up ---------------------------------------------------------------
