@@ -10,12 +10,15 @@
 // light high above it: the shadow walk of every lit point goes through a long
 // list of casters. Each frame's checksum is
 // printed in the guard's form; with TESSARION_GUARD_FRAMES=/some/folder
-// each frame is also written there as a PPM picture.
+// each frame is also written there as a PPM picture. With
+// TESSARION_GUARD_RUN_ON=1 the scene is set up once and the frames follow one
+// another as in a run, so that state carried from frame to frame shows.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,19 +92,24 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight, 0);
+    const bool runOn = std::getenv("TESSARION_GUARD_RUN_ON") != nullptr;
+    std::optional<TempFolder> folder;
     for (int a = 3; a < argc; ++a) {
-        framefix::ResetAll();
-        const TempFolder folder;
-        if (!WriteScene(scene, folder)) return 1;
-        Config.shadows = 1;
-        Config.reflection = 1;
-        Config.volumetric = 1;
-        Config.screenhalf = 1;
-        Config.gridsize = gridsize;
-        Config.alias = gridsize == 1 ? 0 : 6;
-        Config.depthoffield = 0;
-        Config.arealightmaxnodes = scene == GuardScene::DemoAreaLights ? 9999 : 0;
-        if (!framefix::SetUpScene(kWidth, kHeight, demo)) return 1;
+        if (!runOn || a == 3) {
+            framefix::ResetAll();
+            folder.reset();
+            folder.emplace();
+            if (!WriteScene(scene, *folder)) return 1;
+            Config.shadows = 1;
+            Config.reflection = 1;
+            Config.volumetric = 1;
+            Config.screenhalf = 1;
+            Config.gridsize = gridsize;
+            Config.alias = gridsize == 1 ? 0 : 6;
+            Config.depthoffield = 0;
+            Config.arealightmaxnodes = scene == GuardScene::DemoAreaLights ? 9999 : 0;
+            if (!framefix::SetUpScene(kWidth, kHeight, demo)) return 1;
+        }
         const int32_t frame = std::atoi(argv[a]);
         if (!RenderFrame(framefix::RequestFor(frame, pixels, kWidth, kHeight))) return 1;
         std::printf("frame %d: %016llx\n", frame,
