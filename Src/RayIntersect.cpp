@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "FloatLanes.h"
 #include "PolygonCoords.h"
 #include "TexelLookup.h"
 #include "checkviewplane.h"
@@ -569,28 +570,6 @@ int32_t NearestMirror(int32_t column, int32_t line) {
 }
 
 // --- Reflected rays of pass 1 over a mirror's candidate table. ---
-
-using Float4 = float __attribute__((vector_size(16)));
-using Int4 = int32_t __attribute__((vector_size(16)));
-
-Float4 Splat(float value) {
-    return Float4{value, value, value, value};
-}
-
-template <typename Vector, typename T>
-Vector Lanes(const T* at) {
-    Vector v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-}
-
-uint32_t LaneBits(Int4 mask) {
-#if defined(__SSE__)
-    return static_cast<uint32_t>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
-#else
-    return (mask[0] & 1) | (mask[1] & 2) | (mask[2] & 4) | (mask[3] & 8);
-#endif
-}
 
 // RoundToInt of each lane, where it stays within the int32 range: beyond,
 // the lane holds INT32_MIN, and RoundToInt keeps the low half of its 64-bit
@@ -1221,11 +1200,21 @@ bool PrimaryPlaneHit(int32_t n, float d2, float a, float b, const Origin& o, Can
     return kept;
 }
 
+// PrimaryPlaneHit of the plane in a slot of PrimHits, whose group the slot
+// tells.
+[[gnu::always_inline]] inline bool SlotPlaneHit(int32_t slot, int32_t n, float d2, const Origin& o,
+                                                Candidate& c) {
+    const PrimPlaneHits& h = Intersect.PrimHits;
+    constexpr int32_t kCap = MirrPlaneCapacity;
+    if (slot < kCap) return PrimaryPlaneHit<KindPlaneY>(n, d2, h.A[slot], h.B[slot], o, c);
+    if (slot < 2 * kCap) return PrimaryPlaneHit<KindPlaneX>(n, d2, h.A[slot], h.B[slot], o, c);
+    return PrimaryPlaneHit<KindPlaneZ>(n, d2, h.A[slot], h.B[slot], o, c);
+}
+
 int32_t NearestPrimaryInTable(const PrimListTable& t, int32_t column, int32_t none,
                               int32_t* index) {
     const Origin o = CameraOrigin();
     const PrimPlaneHits& h = Intersect.PrimHits;
-    constexpr int32_t kCap = MirrPlaneCapacity;
     // List positions to walk: the other kinds, and the planes that pass.
     uint64_t passed[MirrListWords];
     std::memcpy(passed, t.Others, sizeof passed);
@@ -1246,13 +1235,7 @@ int32_t NearestPrimaryInTable(const PrimListTable& t, int32_t column, int32_t no
             if (slot >= 0) {
                 const float d2 = h.D2[slot];
                 if (!(d2 < limit)) continue;
-                if (slot < kCap) {
-                    hit = PrimaryPlaneHit<KindPlaneY>(n, d2, h.A[slot], h.B[slot], o, c);
-                } else if (slot < 2 * kCap) {
-                    hit = PrimaryPlaneHit<KindPlaneX>(n, d2, h.A[slot], h.B[slot], o, c);
-                } else {
-                    hit = PrimaryPlaneHit<KindPlaneZ>(n, d2, h.A[slot], h.B[slot], o, c);
-                }
+                hit = SlotPlaneHit(slot, n, d2, o, c);
             } else {
                 hit = ColumnInSpan(n, column) && TestCandidate<false>(n, o, limit, c);
             }
@@ -1338,13 +1321,7 @@ int32_t NearestPrimaryInLineTable(const PrimListTable& t, const int32_t* list, i
             if (!passed[slot]) continue;
             const float d2 = h.D2[slot];
             if (!(d2 < limit)) continue;
-            if (slot < kCap) {
-                hit = PrimaryPlaneHit<KindPlaneY>(n, d2, h.A[slot], h.B[slot], o, c);
-            } else if (slot < 2 * kCap) {
-                hit = PrimaryPlaneHit<KindPlaneX>(n, d2, h.A[slot], h.B[slot], o, c);
-            } else {
-                hit = PrimaryPlaneHit<KindPlaneZ>(n, d2, h.A[slot], h.B[slot], o, c);
-            }
+            hit = SlotPlaneHit(slot, n, d2, o, c);
         } else if (slot == -1) {
             hit = ColumnInSpan(n, column) && TestCandidate<false>(n, o, limit, c);
         } else {

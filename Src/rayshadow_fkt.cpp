@@ -4,10 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "FloatLanes.h"
 #include "PolygonCoords.h"
 #include "RayCalclight.h"
 #include "SceneState.h"
@@ -580,44 +578,18 @@ int32_t SpheresFillHalf(const int32_t* casters, int32_t count) {
     return count > 0 && 2 * spheres >= count ? 1 : 0;
 }
 
-// Four lanes of a copy; the spheres' step runs lane by lane with the same
-// operations in the same order as their test, so that both decide alike.
-using Lanes = float __attribute__((vector_size(16)));
-using LaneMask = int32_t __attribute__((vector_size(16)));
-
-template <typename V, typename T>
-V LoadLanes(const T* values) {
-    V v;
-    std::memcpy(&v, values, sizeof v);
-    return v;
-}
-
-Lanes Splat(float v) {
-    return Lanes{v, v, v, v};
-}
-
-uint32_t LaneBits(LaneMask m) {
-#if defined(__SSE2__)
-    return static_cast<uint32_t>(_mm_movemask_ps(reinterpret_cast<__m128>(m)));
-#else
-    uint32_t bits = 0;
-    for (int32_t lane = 0; lane < 4; ++lane) bits |= (m[lane] != 0 ? 1u : 0u) << lane;
-    return bits;
-#endif
-}
-
 // What one walk's scan of a copy compares with, in every lane: the column,
 // and the ray for the spheres' step or the box every point the test can
 // accept lies in.
 struct ScanLanes {
-    LaneMask column;
-    Lanes dx, dy;
-    Lanes lo[3], hi[3];
+    Int4 column;
+    Float4 dx, dy;
+    Float4 lo[3], hi[3];
 };
 
 ScanLanes ScanLanesOf(const ShadowRay& r, int32_t column) {
     ScanLanes s;
-    s.column = LaneMask{column, column, column, column};
+    s.column = Int4{column, column, column, column};
     s.dx = Splat(r.dx);
     s.dy = Splat(r.dy);
     return s;
@@ -629,15 +601,15 @@ ScanLanes ScanLanesOf(const ShadowRay& r, int32_t column) {
 // infinite end bounds nothing (FiniteBox). Worked out in the lanes x, y, z.
 [[gnu::always_inline]] inline ScanLanes ReachLanesOf(const ShadowRay& r, int32_t column) {
     const HitLightState& h = HitLight;
-    const Lanes o{r.ox, r.oy, r.oz, 0.0f};
-    const Lanes v{h.LightVecX, h.LightVecY, h.LightVecZ, 0.0f};
-    const Lanes lit = o - v, beyond = o + v;
-    const Lanes lo = beyond < lit ? beyond : lit;  // std::min(lit, beyond)
-    const Lanes hi = lit < beyond ? beyond : lit;  // std::max(lit, beyond)
-    const auto magnitude = [](Lanes x) {
-        return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(x) & 0x7FFFFFFF);
+    const Float4 o{r.ox, r.oy, r.oz, 0.0f};
+    const Float4 v{h.LightVecX, h.LightVecY, h.LightVecZ, 0.0f};
+    const Float4 lit = o - v, beyond = o + v;
+    const Float4 lo = beyond < lit ? beyond : lit;  // std::min(lit, beyond)
+    const Float4 hi = lit < beyond ? beyond : lit;  // std::max(lit, beyond)
+    const auto magnitude = [](Float4 x) {
+        return reinterpret_cast<Float4>(reinterpret_cast<Int4>(x) & 0x7FFFFFFF);
     };
-    const Lanes size = magnitude(hi) < magnitude(lo) ? magnitude(lo) : magnitude(hi);
+    const Float4 size = magnitude(hi) < magnitude(lo) ? magnitude(lo) : magnitude(hi);
     ScanLanes s = ScanLanesOf(r, column);
     constexpr float kInf = std::numeric_limits<float>::infinity();
     if (LaneBits(size <= std::numeric_limits<float>::max()) != 0xFu) {
@@ -660,15 +632,15 @@ ScanLanes ScanLanesOf(const ShadowRay& r, int32_t column) {
 template <bool kReach>
 [[gnu::always_inline]] inline uint32_t BlockKeeps(const CasterCopy& k, int32_t base,
                                                   const ScanLanes& s) {
-    const auto lanes = [base](const float* v) { return LoadLanes<Lanes>(v + base); };
-    LaneMask drop = (LoadLanes<LaneMask>(k.FirstColumn + base) > s.column) |
-                    (s.column > LoadLanes<LaneMask>(k.LastColumn + base));
+    const auto lanes = [base](const float* v) { return Lanes<Float4>(v + base); };
+    Int4 drop = (Lanes<Int4>(k.FirstColumn + base) > s.column) |
+                (s.column > Lanes<Int4>(k.LastColumn + base));
     if constexpr (kReach) {
         drop |= (lanes(k.ReachLo[0]) > s.hi[0]) | (lanes(k.ReachHi[0]) < s.lo[0]) |
                 (lanes(k.ReachLo[1]) > s.hi[1]) | (lanes(k.ReachHi[1]) < s.lo[1]) |
                 (lanes(k.ReachLo[2]) > s.hi[2]) | (lanes(k.ReachHi[2]) < s.lo[2]);
     } else {
-        const Lanes cross = s.dx * lanes(k.Ry) - s.dy * lanes(k.Rx);
+        const Float4 cross = s.dx * lanes(k.Ry) - s.dy * lanes(k.Rx);
         drop |= lanes(k.Radius2) - cross * cross < 0.0f;
     }
     return ~LaneBits(drop) & 0xFu;
