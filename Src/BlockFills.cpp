@@ -584,6 +584,23 @@ bool FitsQuads(int32_t cols, int32_t lines) {
 }
 #endif
 
+// The fill of one mirror mode: four pixels at a time where the block's shape
+// allows (never for the dark mirrors), else line by line.
+template <MirrorMode kMode>
+[[gnu::always_inline]] inline void FillMode(const Corners& k, const ShadeSetup& setup,
+                                            uint32_t* first, int32_t pitch, int32_t cols,
+                                            int32_t lines, int32_t colShift, int32_t lineShift) {
+#if defined(__SSE2__)
+    if constexpr (kMode != MirrorMode::Dark) {
+        if (FitsQuads(cols, lines)) {
+            FillQuads<kMode>(k, setup, first, pitch, cols, lines, colShift, lineShift);
+            return;
+        }
+    }
+#endif
+    FillLines<kMode>(k, setup, first, pitch, cols, lines, colShift, lineShift);
+}
+
 void FillCorners(const Corners& k, int32_t column, int32_t row, int32_t pitch, uint32_t* frame,
                  int32_t cols, int32_t lines, int32_t colShift, int32_t lineShift) {
     if (!frame || cols <= 0 || lines <= 0) return;
@@ -592,27 +609,13 @@ void FillCorners(const Corners& k, int32_t column, int32_t row, int32_t pitch, u
     uint32_t* first = frame + column + static_cast<ptrdiff_t>(row) * pitch;
     switch (setup.mode) {
         case MirrorMode::Dark:
-            FillLines<MirrorMode::Dark>(k, setup, first, pitch, cols, lines, colShift, lineShift);
+            FillMode<MirrorMode::Dark>(k, setup, first, pitch, cols, lines, colShift, lineShift);
             break;
         case MirrorMode::Mirror:
-#if defined(__SSE2__)
-            if (FitsQuads(cols, lines)) {
-                FillQuads<MirrorMode::Mirror>(k, setup, first, pitch, cols, lines, colShift,
-                                              lineShift);
-                break;
-            }
-#endif
-            FillLines<MirrorMode::Mirror>(k, setup, first, pitch, cols, lines, colShift, lineShift);
+            FillMode<MirrorMode::Mirror>(k, setup, first, pitch, cols, lines, colShift, lineShift);
             break;
         default:
-#if defined(__SSE2__)
-            if (FitsQuads(cols, lines)) {
-                FillQuads<MirrorMode::None>(k, setup, first, pitch, cols, lines, colShift,
-                                            lineShift);
-                break;
-            }
-#endif
-            FillLines<MirrorMode::None>(k, setup, first, pitch, cols, lines, colShift, lineShift);
+            FillMode<MirrorMode::None>(k, setup, first, pitch, cols, lines, colShift, lineShift);
             break;
     }
 }

@@ -816,7 +816,8 @@ void MarkPlanesPassed(const MirrPlaneColumns& p, const Origin& o, uint64_t* pass
 // The ray of the face tests, lane by lane.
 struct FaceRay {
     Float4 d0, d1, d2;
-    Float4 ox, oy, oz, fileOy;
+    Float4 ox, oy, oz;
+    Float4 fileOy;  // -oy: the origin's y as object positions hold it
 };
 
 FaceRay FaceRayFrom(const Origin& o) {
