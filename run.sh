@@ -8,7 +8,9 @@ cd "$(dirname "$0")"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$jobs"
+# Only what the working folder needs: the three programs and the tools that
+# make the content. The tests are built by test.sh.
+cmake --build build -j "$jobs" --target run_folder
 
 cd build/run
 if [ -x ./Starter ]; then
