@@ -58,6 +58,44 @@ TEST(SceneData, PartStatsAverageEachEntryOverThePart) {
     EXPECT_EQ(fpsA, -1.0f);
 }
 
+// The average counts both end frames of the part: one frame of another time
+// at either end moves it. The frames just outside the part are slow, so a sum
+// that runs past an end shows too. B's run ends on the part's last frame.
+TEST(SceneData, PartStatsCountTheFirstAndTheLastFrameOfThePart) {
+    CSceneData d;
+    d.ParseText("[ScenePart]\nFirstFrame=10\nLastFrame=13\nName=Hall\n");
+    const struct {
+        const char* what;
+        float timesA[4], timesB[4];  // frames 10..13
+        float fpsA, fpsB;
+    } cases[] = {
+        // A: 1000 / ((10 + 10 + 10 + 50) / 4) = 1000 / 20 = 50
+        // B: 1000 / ((40 + 40 + 40 + 8) / 4) = 1000 / 32 = 31.25
+        {"last frame differs", {10, 10, 10, 50}, {40, 40, 40, 8}, 50.0f, 31.25f},
+        // A: 1000 / ((50 + 10 + 10 + 10) / 4) = 1000 / 20 = 50
+        // B: 1000 / ((8 + 40 + 40 + 40) / 4) = 1000 / 32 = 31.25
+        {"first frame differs", {50, 10, 10, 10}, {8, 40, 40, 40}, 50.0f, 31.25f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CBenchEntry a, b;
+        a.FramesRendered = 100;
+        b.FramesRendered = 14;
+        for (CBenchEntry* e : {&a, &b}) e->FrameTimes[9] = e->FrameTimes[14] = 1000.0f;
+        for (int i = 0; i < 4; ++i) {
+            a.FrameTimes[10 + i] = c.timesA[i];
+            b.FrameTimes[10 + i] = c.timesB[i];
+        }
+        for (int32_t frame : {10, 13}) {
+            std::string name;
+            float fpsA = -1, fpsB = -1;
+            ASSERT_TRUE(d.GetPartStats(frame, name, fpsA, fpsB, &a, &b)) << frame;
+            EXPECT_FLOAT_EQ(fpsA, c.fpsA) << frame;
+            EXPECT_FLOAT_EQ(fpsB, c.fpsB) << frame;
+        }
+    }
+}
+
 // A run that ended inside a part: its average covers the frames it rendered,
 // not the frames of the part it never reached.
 TEST(SceneData, PartStatsAverageOnlyTheRenderedFrames) {
