@@ -14,7 +14,21 @@ bool IsInvisibleVideoDriver(std::string_view driver);
 // null or empty when none.
 bool NoDisplayReached(const char* current, const char* requested);
 
-// What the programs say then.
+// Whether the X display `name` accepts a connection (null: DISPLAY's).
+// Asked through the X connection library where it is installed; without it
+// the answer is yes, and the program finds out itself.
+bool XDisplayAnswers(const char* name);
+
+// What the engine and the launcher say then, with the road that works
+// without a display: the engine headless. The launcher itself is of no use
+// without one.
 constexpr const char* kNoDisplayText =
     "no display found (neither DISPLAY nor WAYLAND_DISPLAY reaches one); "
-    "for a run without a window set TESSARION_VIDEO=null";
+    "for an unattended run without a window start the engine as "
+    "TESSARION_VIDEO=null ./Tessarion.dat";
+
+// What the result browser says then, with its own unattended road.
+constexpr const char* kBrowserNoDisplayText =
+    "no display found (neither DISPLAY nor WAYLAND_DISPLAY reaches one); "
+    "for an unattended run set QT_QPA_PLATFORM=offscreen and "
+    "TESSARION_BROWSER_AUTOCLOSE_MS=<milliseconds>";

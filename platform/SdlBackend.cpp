@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "DisplayCheck.h"
+#include "DisplayLoss.h"
 #include "TextCodec.h"
 #include "VirtualKeys.h"
 
@@ -77,6 +78,7 @@ bool SdlBackend::InitVideo() {
         return false;
     }
     videoReady_ = true;
+    EndProcessOnDisplayLoss(SDL_GetCurrentVideoDriver());
     return true;
 }
 

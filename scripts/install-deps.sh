@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
   libfluidsynth-dev timgm6mb-soundfont libcdio-dev
   qt6-base-dev
+  xvfb
 )
 
 missing=()

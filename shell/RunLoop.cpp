@@ -7,6 +7,7 @@
 #include "BenchLog.h"
 #include "ColorRamps.h"
 #include "DataPools.h"
+#include "DisplayLoss.h"
 #include "EngineGlobals.h"
 #include "FrameDriver.h"
 #include "FramePresentation.h"
@@ -393,7 +394,7 @@ int ExitCodeFor(RunEnd end) {
         case RunEnd::LogNotWritten:
             return 3;
         case RunEnd::DisplayLost:
-            return 4;
+            return kExitDisplayLost;
     }
-    return 4;
+    return kExitDisplayLost;
 }

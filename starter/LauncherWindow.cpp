@@ -8,6 +8,7 @@
 #include <string>
 
 #include "DisplayCheck.h"
+#include "DisplayLoss.h"
 #include "LauncherMessages.h"
 #include "OptionButtons.h"
 #include "PathResolver.h"
@@ -98,6 +99,7 @@ bool LauncherWindow::Open() {
         videoStarted_ &&
         !NoDisplayReached(SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_VIDEODRIVER));
     if (displayReached) {
+        EndProcessOnDisplayLoss(SDL_GetCurrentVideoDriver());
         window_ = SDL_CreateWindow(kLauncherWindowTitle, SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, kDefaultWindowWidth,
                                    kDefaultWindowHeight, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);

@@ -7,7 +7,10 @@
 
 #include "AutoClose.h"
 #include "BrowserSession.h"
+#include "DisplayCheck.h"
+#include "ErrorHandler.h"
 #include "MainDialog.h"
+#include "QtDisplayCheck.h"
 #include "QtPrompts.h"
 #include "TopLevel.h"
 #include "UpdatePage.h"
@@ -40,6 +43,12 @@ std::string BaseFolder() {
 
 int RunBrowser(int argc, char** argv) {
     const bool opt1 = IsOpt1(CommandLine(argc, argv));
+    // Qt aborts where its platform finds no display; the browser says so
+    // first, as the engine and the launcher do.
+    if (QtFindsNoDisplay(argc, argv)) {
+        DefaultMessageBox(nullptr, kBrowserNoDisplayText, "TNResultBrowser", BoxIcon::Error);
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName("TNResultBrowser");
     CQtPrompts prompts;

@@ -5,7 +5,8 @@
 namespace browser {
 
 // Runs the browser with the process's arguments and returns its exit code:
-// 0 after the dialog closed, 1 after an internal error (shown first).
+// 0 after the dialog closed, 1 after an internal error (shown first) or
+// where no display is found.
 int RunBrowser(int argc, char** argv);
 
 }  // namespace browser

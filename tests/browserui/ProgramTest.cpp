@@ -6,6 +6,8 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <filesystem>
+#include <string>
 
 #include "UiTestSupport.h"
 
@@ -33,14 +35,20 @@ std::string WithoutClockNotice(std::string errors) {
     return errors;
 }
 
-Outcome RunProgram(const std::string& folder, const QStringList& arguments) {
+// Unattended: no display is needed, and the boxes answer themselves.
+QProcessEnvironment UnattendedEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TESSARION_BROWSER_AUTOCLOSE_MS", "100");
+    return env;
+}
+
+Outcome RunProgram(const std::string& folder, const QStringList& arguments,
+                   const QProcessEnvironment& env = UnattendedEnvironment()) {
     QProcess program;
     program.setProgram(TN_BROWSER_PROGRAM);
     program.setArguments(arguments);
     program.setWorkingDirectory(QString::fromStdString(folder));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("TESSARION_BROWSER_AUTOCLOSE_MS", "100");
     program.setProcessEnvironment(env);
     program.start();
     Outcome outcome;
@@ -78,6 +86,51 @@ TEST(Program, ExitsCleanlyWithAndWithoutOpt1) {
     ASSERT_EQ(database.Count(), 1);
     EXPECT_EQ(database.Entries()[0].Comment, "Date: 2003-21-06");
     EXPECT_EQ(database.Entries()[0].Glintpoints, 7680);
+}
+
+// An X display number that nothing serves here.
+QString UnservedDisplay() {
+    for (int n = 60000;; ++n) {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (!std::filesystem::exists(socket) && !std::filesystem::exists(lock))
+            return QString(":%1").arg(n);
+    }
+}
+
+// Started as over ssh, with no display or one that does not answer, and no
+// Qt platform chosen: Qt would abort the program. It says what is missing
+// and how to run unattended, and ends with 1. A platform named on the
+// command line is taken as meant.
+TEST(Program, WithoutADisplaySaysSoAndEndsWithOne) {
+    uitest::App();
+    TempFolder folder;
+    const struct {
+        const char* what;
+        QString display;  // empty: none
+        QStringList arguments;
+        int exitCode;
+    } cases[] = {
+        {"no display", "", {}, 1},
+        {"a display nothing serves", UnservedDisplay(), {"-opt1"}, 1},
+        {"the offscreen platform asked for", "", {"-platform", "offscreen"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+        if (!c.display.isEmpty()) env.insert("DISPLAY", c.display);
+        env.insert("TESSARION_BROWSER_AUTOCLOSE_MS", "100");
+        const Outcome out = RunProgram(folder.Path(), c.arguments, env);
+        EXPECT_TRUE(out.normalExit) << out.errors;
+        EXPECT_EQ(out.exitCode, c.exitCode) << out.errors;
+        const bool said = out.errors.find("TNResultBrowser: no display found") != std::string::npos;
+        EXPECT_EQ(said, c.exitCode == 1) << out.errors;
+        if (c.exitCode == 1) {
+            EXPECT_NE(out.errors.find("QT_QPA_PLATFORM=offscreen"), std::string::npos);
+            EXPECT_NE(out.errors.find("TESSARION_BROWSER_AUTOCLOSE_MS"), std::string::npos);
+        }
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
+#include "ProgramFolder.h"
 #ifdef TN_BROWSER_PROGRAM
 #include "Database.h"
 #endif
@@ -35,21 +36,7 @@ std::string ReadFile(const fs::path& path) {
 
 // A working folder with the build's data, scenes and objects.
 fs::path MakeWorkingFolder() {
-    std::string pattern = (fs::temp_directory_path() / "tessarion-program-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return {};
-    const fs::path folder = pattern;
-    const fs::path run = TESSARION_RUN_FOLDER;
-    fs::create_directories(folder / "data");
-    fs::create_directories(folder / "shots");
-    for (const auto& entry : fs::directory_iterator(run / "data")) {
-        const std::string ext = entry.path().extension().string();
-        if (ext == ".dat" || ext == ".tff") fs::copy(entry.path(), folder / "data");
-    }
-    for (const char* tree : {"scn", "Objects"}) {
-        if (fs::exists(run / tree))
-            fs::copy(run / tree, folder / tree, fs::copy_options::recursive);
-    }
-    return folder;
+    return MakeProgramFolder(TESSARION_RUN_FOLDER);
 }
 
 // The run depends on nothing of the caller's: headless display and sound, no
