@@ -69,6 +69,9 @@ enum StringId : int {
     kStrNoUpdatePage = 315,
     kStrNotWholeNumber = 316,
     kStrNoMailAddress = 317,
+    kStrLogNotANumber = 318,
+    kStrLogOutOfRange = 319,
+    kStrLogTooLong = 320,
     kStrNotADatabase = 330,
     kStrNoEntriesRead = 331,
 };
