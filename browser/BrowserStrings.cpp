@@ -179,6 +179,7 @@ constexpr StringEntry kStrings[] = {
     {318, "is not a number"},
     {319, "is out of range"},
     {320, "is too long"},
+    {321, "frame time"},
     {330, "the file is not a results database"},
     {331, "no entries were read from it"},
 };

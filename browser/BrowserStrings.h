@@ -72,6 +72,7 @@ enum StringId : int {
     kStrLogNotANumber = 318,
     kStrLogOutOfRange = 319,
     kStrLogTooLong = 320,
+    kStrLogFrameTime = 321,
     kStrNotADatabase = 330,
     kStrNoEntriesRead = 331,
 };

@@ -46,8 +46,9 @@ std::string ValueName(std::string_view key) {
     return std::string(key.substr(0, key.size() - 1));
 }
 
+// The timeline's frames are counted from 1, as the user counts its lines.
 std::string FrameTimeName(int32_t index) {
-    return "frame time " + FormatInt(int64_t{index} + 1);
+    return LoadString(kStrLogFrameTime) + " " + FormatInt(int64_t{index} + 1);
 }
 
 // Why a time in milliseconds cannot be one the engine measured, or 0. A time
