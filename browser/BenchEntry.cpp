@@ -132,11 +132,15 @@ bool CBenchEntry::CalcFrameRates() {
 }
 
 int32_t CalcGlintpoints(int32_t width, int32_t height, float avgFps) {
+    return SaturateToInt(RoundedGlintpoints(width, height, avgFps));
+}
+
+double RoundedGlintpoints(int32_t width, int32_t height, float avgFps) {
     // Formed in extended precision, then narrowed to a float before rounding.
     long double product = static_cast<long double>(width) * static_cast<long double>(height) *
                           static_cast<long double>(avgFps) * static_cast<long double>(0.001);
     float narrowed = static_cast<float>(product);
-    return SaturateToInt(RoundDecimals(narrowed, 0));
+    return RoundDecimals(narrowed, 0);
 }
 
 double RoundDecimals(float value, int n) {

@@ -177,6 +177,9 @@ class CBenchEntry {
 
 // The score: thousands of pixels traced per second, rounded half up.
 int32_t CalcGlintpoints(int32_t width, int32_t height, float avgFps);
+// The same score before it is narrowed to the record's integer, for a reader
+// that refuses a score the record cannot hold.
+double RoundedGlintpoints(int32_t width, int32_t height, float avgFps);
 
 // With p = 10^n: the truncation of value × p + 0.5, divided by p.
 double RoundDecimals(float value, int n);

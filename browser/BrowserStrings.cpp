@@ -176,6 +176,10 @@ constexpr StringEntry kStrings[] = {
     {315, "No update page has been set up for this version."},
     {316, "Please enter a whole number."},
     {317, "(no address has been set up for this version)"},
+    {318, "is not a number"},
+    {319, "is out of range"},
+    {320, "is too long"},
+    {321, "frame time"},
     {330, "the file is not a results database"},
     {331, "no entries were read from it"},
 };

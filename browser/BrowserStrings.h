@@ -69,6 +69,10 @@ enum StringId : int {
     kStrNoUpdatePage = 315,
     kStrNotWholeNumber = 316,
     kStrNoMailAddress = 317,
+    kStrLogNotANumber = 318,
+    kStrLogOutOfRange = 319,
+    kStrLogTooLong = 320,
+    kStrLogFrameTime = 321,
     kStrNotADatabase = 330,
     kStrNoEntriesRead = 331,
 };

@@ -18,9 +18,10 @@ std::string_view SkipSpace(std::string_view text) {
     return text.substr(i);
 }
 
-}  // namespace
-
-int32_t ParseInt(std::string_view text) {
+// The leading number of atoi-like text; the digits stop adding once the value
+// is past the 32-bit range, so the result stays within 64 bits and out of
+// range tells an overflow.
+int64_t ScanLeadingInt(std::string_view text) {
     text = SkipSpace(text);
     bool negative = false;
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
@@ -33,9 +34,26 @@ int32_t ParseInt(std::string_view text) {
         if (c < '0' || c > '9') break;
         if (value <= kLimit) value = value * 10 + (c - '0');
     }
-    if (negative) value = -value;
+    return negative ? -value : value;
+}
+
+bool FitsInt32(int64_t value) {
+    return value >= std::numeric_limits<int32_t>::min() &&
+           value <= std::numeric_limits<int32_t>::max();
+}
+
+}  // namespace
+
+int32_t ParseInt(std::string_view text) {
+    int64_t value = ScanLeadingInt(text);
     if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
     if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+std::optional<int32_t> ParseIntInRange(std::string_view text) {
+    int64_t value = ScanLeadingInt(text);
+    if (!FitsInt32(value)) return std::nullopt;
     return static_cast<int32_t>(value);
 }
 

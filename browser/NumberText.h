@@ -15,6 +15,10 @@ namespace browser {
 // saturate at the 32-bit limits.
 int32_t ParseInt(std::string_view text);
 
+// Like ParseInt, but nothing where ParseInt would saturate: for a reader that
+// must not take a clamped value for the one written.
+std::optional<int32_t> ParseIntInRange(std::string_view text);
+
 // A whole number as a dialog's number field takes it: blanks around an
 // optional sign and digits, nothing else; nothing when the text is not such
 // a number or lies outside the 32-bit range.

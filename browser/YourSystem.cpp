@@ -1,5 +1,8 @@
 #include "YourSystem.h"
 
+#include <cmath>
+#include <limits>
+
 #include "BrowserErrors.h"
 #include "BrowserPaths.h"
 #include "BrowserStrings.h"
@@ -25,8 +28,57 @@ Section SectionOf(std::string_view line) {
     return Section::None;
 }
 
+// The largest frame the engine's screen modes give; the log holds the mode's
+// width and the rendered band's height, never more.
+constexpr int32_t kMaxLogWidth = 1600;
+constexpr int32_t kMaxLogHeight = 1200;
+// The texts of a log: the scene name comes from a configuration text of at
+// most this many characters and the date is far shorter; a longer text is no
+// log of the engine's.
+constexpr size_t kMaxLogText = 255;
+
 float ParseFloat(std::string_view text) {
     return static_cast<float>(ParseDouble(text));
+}
+
+// The key without its "=", as the reason names the value.
+std::string ValueName(std::string_view key) {
+    return std::string(key.substr(0, key.size() - 1));
+}
+
+// The timeline's frames are counted from 1, as the user counts its lines.
+std::string FrameTimeName(int32_t index) {
+    return LoadString(kStrLogFrameTime) + " " + FormatInt(int64_t{index} + 1);
+}
+
+// Why a time in milliseconds cannot be one the engine measured, or 0. A time
+// of 0 is the engine's for a stage that was switched off.
+int TimeFault(float time) {
+    if (std::isnan(time)) return kStrLogNotANumber;
+    if (!std::isfinite(time) || time < 0.0f) return kStrLogOutOfRange;
+    return 0;
+}
+
+float TimeValue(std::string_view line, std::string_view key) {
+    float time = ParseFloat(CYourSystem::ExtractValueStr(line));
+    if (int fault = TimeFault(time)) throw LogFormatError{fault, ValueName(key)};
+    return time;
+}
+
+// A value that does not fit the record's integer is refused, not clamped.
+int32_t IntValue(std::string_view line, std::string_view key, int32_t lowest, int32_t highest) {
+    std::optional<int32_t> value = ParseIntInRange(CYourSystem::ExtractValueStr(line));
+    if (!value || *value < lowest || *value > highest) {
+        throw LogFormatError{kStrLogOutOfRange, ValueName(key)};
+    }
+    return *value;
+}
+
+// A text goes into the database as it stands, so its length is bounded here.
+std::string TextValue(std::string_view line, std::string_view name) {
+    std::string value = CYourSystem::ExtractValueStr(line);
+    if (value.size() > kMaxLogText) throw LogFormatError{kStrLogTooLong, std::string(name)};
+    return value;
 }
 
 struct SubStageKey {
@@ -94,6 +146,11 @@ constexpr const char* kStageKeys[kStageCount] = {
 
 }  // namespace
 
+std::string LogFormatError::Reason() const {
+    std::string reason = LoadString(reasonId);
+    return value.empty() ? reason : value + " " + reason;
+}
+
 CYourSystem::CYourSystem(CSystemAnalyse* analyse) : m_pSystemAnalyse(analyse) {}
 
 std::string CYourSystem::ExtractValueStr(std::string_view line) {
@@ -107,10 +164,12 @@ void CYourSystem::ReadSettings(std::string_view line) {
     struct Key {
         const char* key;
         int32_t CBenchSettings::*field;
+        int32_t lowest = std::numeric_limits<int32_t>::min();
+        int32_t highest = std::numeric_limits<int32_t>::max();
     };
     static constexpr Key kKeys[] = {
-        {"Screen_X_Size=", &CBenchSettings::Screen_X_Size},
-        {"Screen_Y_Size=", &CBenchSettings::Screen_Y_Size},
+        {"Screen_X_Size=", &CBenchSettings::Screen_X_Size, 1, kMaxLogWidth},
+        {"Screen_Y_Size=", &CBenchSettings::Screen_Y_Size, 1, kMaxLogHeight},
         {"Screen_Bitdepth=", &CBenchSettings::Screen_Bitdepth},
         {"Shadows=", &CBenchSettings::Shadows},
         {"Reflections=", &CBenchSettings::Reflections},
@@ -123,10 +182,12 @@ void CYourSystem::ReadSettings(std::string_view line) {
         if (!StartsWith(line, k.key)) continue;
         // Stored as read: a depth of field of 2 passes is a setting of its
         // own, shown and filtered as such.
-        Settings.*k.field = ParseInt(ExtractValueStr(line));
+        Settings.*k.field = IntValue(line, k.key, k.lowest, k.highest);
         return;
     }
-    if (StartsWith(line, "ActSceneName=")) Settings.ActSceneName = ExtractValueStr(line);
+    if (StartsWith(line, "ActSceneName=")) {
+        Settings.ActSceneName = TextValue(line, "ActSceneName");
+    }
 }
 
 void CYourSystem::ReadResults(std::string_view line) {
@@ -142,7 +203,7 @@ void CYourSystem::ReadResults(std::string_view line) {
     };
     for (const Key& k : kKeys) {
         if (!StartsWith(line, k.key)) continue;
-        this->*k.field = ParseFloat(ExtractValueStr(line));
+        this->*k.field = TimeValue(line, k.key);
         return;
     }
     if (StartsWith(line, "FramesRendered=")) {
@@ -154,13 +215,13 @@ void CYourSystem::ReadResults(std::string_view line) {
 void CYourSystem::ReadDetailedResults(std::string_view line) {
     for (int k = 0; k < kStageCount; ++k) {
         if (!StartsWith(line, kStageKeys[k])) continue;
-        this->*kStageTimers[static_cast<size_t>(k)] = ParseFloat(ExtractValueStr(line));
+        this->*kStageTimers[static_cast<size_t>(k)] = TimeValue(line, kStageKeys[k]);
         return;
     }
     for (const SubStageKey& k : kSubStageKeys) {
         if (!StartsWith(line, k.key)) continue;
         SubStageTimes[static_cast<size_t>(k.row)][static_cast<size_t>(k.slot)] =
-            ParseFloat(ExtractValueStr(line));
+            TimeValue(line, k.key);
         return;
     }
 }
@@ -168,7 +229,10 @@ void CYourSystem::ReadDetailedResults(std::string_view line) {
 void CYourSystem::ReadTimelineLine(std::string_view line) {
     if (line.empty()) return;
     if (m_nTimelineCount >= FramesRendered) throw LogFormatError{kStrLogTooManyFrames};
-    FrameTimes[static_cast<size_t>(m_nTimelineCount)] = ParseFloat(line);
+    // A frame time of 0 is refused with the others once all are read.
+    float time = ParseFloat(line);
+    if (int fault = TimeFault(time)) throw LogFormatError{fault, FrameTimeName(m_nTimelineCount)};
+    FrameTimes[static_cast<size_t>(m_nTimelineCount)] = time;
     ++m_nTimelineCount;
 }
 
@@ -184,7 +248,7 @@ void CYourSystem::ParseLog(std::string_view text) {
         }
         switch (section) {
             case Section::LogFile:
-                if (StartsWith(line, "Date")) Date = ExtractValueStr(line);
+                if (StartsWith(line, "Date")) Date = TextValue(line, "Date");
                 break;
             case Section::Settings:
                 ReadSettings(line);
@@ -204,7 +268,17 @@ void CYourSystem::ParseLog(std::string_view text) {
     }
     if (m_nTimelineCount != FramesRendered) throw LogFormatError{kStrLogFrameCountMismatch};
     if (!CalcFrameRates()) throw LogFormatError{kStrLogNoFrameTimes};
-    Glintpoints = CalcGlintpoints(Settings.Screen_X_Size, Settings.Screen_Y_Size, AvgFPS);
+    // Times too small to be measured give rates and a score beyond what the
+    // record holds.
+    if (!std::isfinite(MaxFPS)) {
+        throw LogFormatError{kStrLogOutOfRange, FrameTimeName(MinFrameIndex)};
+    }
+    const double score = RoundedGlintpoints(Settings.Screen_X_Size, Settings.Screen_Y_Size, AvgFPS);
+    if (!(score >= std::numeric_limits<int32_t>::min() &&
+          score <= std::numeric_limits<int32_t>::max())) {
+        throw LogFormatError{kStrLogOutOfRange, "AllFrameTime"};
+    }
+    Glintpoints = SaturateToInt(score);
 }
 
 bool CYourSystem::ReadData() {
@@ -222,7 +296,7 @@ bool CYourSystem::ReadData() {
     try {
         ParseLog(*bytes);
     } catch (const LogFormatError& error) {
-        CInfo(CInfo::kRead, path + " (" + LoadString(error.reasonId) + ")").Report();
+        CInfo(CInfo::kRead, path + " (" + error.Reason() + ")").Report();
         return false;
     }
     return true;

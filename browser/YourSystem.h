@@ -13,9 +13,14 @@ namespace browser {
 class CSystemAnalyse;
 
 // A log that does not hold a complete, consistent result; `reasonId` is the
-// string that says why.
+// string that says why, `value` names the value it is said of (empty when
+// the reason stands alone).
 struct LogFormatError {
     int reasonId;
+    std::string value = {};
+
+    // "<value> <reason>", or the reason alone.
+    std::string Reason() const;
 };
 
 class CYourSystem : public CBenchEntry {

@@ -17,6 +17,7 @@
 #include "QtText.h"
 #include "TopLevel.h"
 #include "UpdatePage.h"
+#include "ValueBox.h"
 
 namespace browser {
 
@@ -69,8 +70,7 @@ void CMainDLG::BuildControls() {
     m_pRefScore = new QLineEdit(this);
     m_pRefScore->setGeometry(DuRect(429, 223, 46, 12));
     m_pRefScore->setAlignment(Qt::AlignCenter);
-    m_pRefScore->setReadOnly(true);
-    m_pRefScore->setEnabled(false);
+    MakeValueBox(*m_pRefScore);
 
     auto button = [this](const char* text, int y, void (CMainDLG::*command)()) {
         auto* b = new QPushButton(text, this);

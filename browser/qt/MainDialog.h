@@ -54,6 +54,7 @@ class CMainDLG : public QDialog {
     QPushButton* Button(int id) const;
     QCheckBox* ImportDuplicateBox() const { return m_pImportDuplicate; }
     QString RefScoreText() const { return m_pRefScore->text(); }
+    QLineEdit* RefScoreBox() const { return m_pRefScore; }
     QRect ScoreRect() const { return m_rcScore; }
     const std::string& BaseDir() const { return m_strBaseDir; }
 

@@ -7,6 +7,7 @@
 #include "DialogUnits.h"
 #include "PaintLayer.h"
 #include "QtText.h"
+#include "ValueBox.h"
 
 namespace browser {
 namespace {
@@ -26,8 +27,7 @@ QLineEdit* ValueField(QWidget* parent, const QRect& rect) {
     auto* field = new QLineEdit(parent);
     field->setGeometry(rect);
     field->setAlignment(Qt::AlignCenter);
-    field->setReadOnly(true);
-    field->setEnabled(false);
+    MakeValueBox(*field);
     return field;
 }
 
@@ -127,7 +127,11 @@ const QFrame* CResultsPage::BarFrame(bool reference, int k) const {
 }
 
 QString CResultsPage::ValueText(bool reference, int k) const {
-    return (reference ? m_pRefValues : m_pBaseValues)[static_cast<size_t>(k)]->text();
+    return ValueBox(reference, k)->text();
+}
+
+QLineEdit* CResultsPage::ValueBox(bool reference, int k) const {
+    return (reference ? m_pRefValues : m_pBaseValues)[static_cast<size_t>(k)];
 }
 
 }  // namespace browser

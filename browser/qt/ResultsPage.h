@@ -35,6 +35,7 @@ class CResultsPage : public QWidget {
     // Row k (0 average, 1 minimum, 2 maximum) of the base or reference.
     const QFrame* BarFrame(bool reference, int k) const;
     QString ValueText(bool reference, int k) const;
+    QLineEdit* ValueBox(bool reference, int k) const;
     QString BaseLabel(int k) const { return m_pBaseLabels[static_cast<size_t>(k)]->text(); }
     float BarScaleValue() const { return m_fBarScale; }
 

@@ -166,6 +166,18 @@ inline std::string WriteLog(const LogValues& s) {
     return t;
 }
 
+// The text with the first `from` replaced by `to`.
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+}
+
+// The log with its n-th timeline line (counted from 1) replaced by `text`.
+inline std::string WithFrameTime(std::string log, int n, const std::string& text) {
+    size_t pos = log.find("[Timeline]\r\n") + 12;
+    for (int i = 1; i < n; ++i) pos = log.find("\r\n", pos) + 2;
+    return log.replace(pos, log.find("\r\n", pos) - pos, text);
+}
+
 // A database file of any version from V1.03 (3) to V1.15 (15), written from
 // the version table field by field; independent of the browser's own writer.
 inline std::string VersionText(int version) {

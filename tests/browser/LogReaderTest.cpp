@@ -12,6 +12,7 @@ namespace {
 
 using test::LogValues;
 using test::RecordingPrompts;
+using test::WithFrameTime;
 using test::WriteLog;
 
 CYourSystem Parse(const std::string& text) {
@@ -78,9 +79,8 @@ TEST(LogReader, KeyAndSectionVariants) {
         {"LF line ends", "[Settings]\nShadows=1\n", &CBenchSettings::Shadows, 1},
         {"number then letter", "[Settings]\r\nScreen_X_Size=640x\r\n",
          &CBenchSettings::Screen_X_Size, 640},
-        {"letters only", "[Settings]\r\nScreen_X_Size=abc\r\n", &CBenchSettings::Screen_X_Size, 0},
-        {"beyond 32 bits", "[Settings]\r\nScreen_X_Size=99999999999\r\n",
-         &CBenchSettings::Screen_X_Size, 2147483647},
+        {"letters only", "[Settings]\r\nScreen_Bitdepth=abc\r\n", &CBenchSettings::Screen_Bitdepth,
+         0},
         {"setting 2 stored as read", "[Settings]\r\nDepthOfField=2\r\n",
          &CBenchSettings::DepthOfField, 2},
         {"setting -1 stored as read", "[Settings]\r\nRadiosity=-1\r\n", &CBenchSettings::Radiosity,
@@ -190,6 +190,80 @@ TEST(LogReader, ReadDataReportsTheFileAndTheReasonAndGoesOn) {
     EXPECT_TRUE(good.ReadData());
     EXPECT_EQ(prompts.messages.size(), 2u);
     EXPECT_EQ(good.FramesRendered, 3);
+}
+
+// A value no run of the engine can write is refused by name, as a damaged
+// log; the widest values a run can write still pass.
+TEST(LogReader, ImpossibleValuesAreRefusedNamingTheValue) {
+    TempFolder folder;
+    RecordingPrompts prompts;
+    LogValues run;
+    run.timeline.assign(20, 2000);
+    const std::string good = WriteLog(run);
+    auto replace = [&good](const std::string& from, const std::string& to) {
+        return test::Replaced(good, from, to);
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string reason;  // empty: the log is taken
+    };
+    const Case cases[] = {
+        {"frame time NaN", WithFrameTime(good, 17, "nan"), "frame time 17 is not a number"},
+        {"frame time inf", WithFrameTime(good, 1, "inf"), "frame time 1 is out of range"},
+        {"frame time beyond a float", WithFrameTime(good, 2, "1e39"),
+         "frame time 2 is out of range"},
+        {"negative frame time", WithFrameTime(good, 20, "-20.00"), "frame time 20 is out of range"},
+        {"frame time too short for a rate", WithFrameTime(good, 3, "1e-45"),
+         "frame time 3 is out of range"},
+        {"width 1e20", replace("Screen_X_Size=640", "Screen_X_Size=100000000000000000000"),
+         "Screen_X_Size is out of range"},
+        {"width 0", replace("Screen_X_Size=640", "Screen_X_Size=0"),
+         "Screen_X_Size is out of range"},
+        {"width 1601", replace("Screen_X_Size=640", "Screen_X_Size=1601"),
+         "Screen_X_Size is out of range"},
+        {"height 1201", replace("Screen_Y_Size=480", "Screen_Y_Size=1201"),
+         "Screen_Y_Size is out of range"},
+        {"negative height", replace("Screen_Y_Size=480", "Screen_Y_Size=-480"),
+         "Screen_Y_Size is out of range"},
+        {"setting beyond 32 bits", replace("Shadows=1", "Shadows=99999999999"),
+         "Shadows is out of range"},
+        {"setting below 32 bits", replace("Radiosity=0", "Radiosity=-2147483649"),
+         "Radiosity is out of range"},
+        {"scene name of 256", replace("=demo", "=" + std::string(256, 's')),
+         "ActSceneName is too long"},
+        {"date of 256", replace("Date=2003-21-06", "Date=" + std::string(256, '1')),
+         "Date is too long"},
+        {"total NaN", replace("AllFrameTime=10000", "AllFrameTime=nan"),
+         "AllFrameTime is not a number"},
+        {"total too short for the frames", replace("AllFrameTime=10000", "AllFrameTime=1e-30"),
+         "AllFrameTime is out of range"},
+        {"negative present time", replace("AllVGATime=500", "AllVGATime=-500"),
+         "AllVGATime is out of range"},
+        {"shortest frame inf", replace("MinFrameTime=9", "MinFrameTime=inf"),
+         "MinFrameTime is out of range"},
+        {"negative stage time", replace("ClearBuffer=100", "ClearBuffer=-1"),
+         "ClearBuffer is out of range"},
+        {"sub-stage time NaN",
+         replace("[detailed Results]\r\n", "[detailed Results]\r\nInitVariables=nan\r\n"),
+         "InitVariables is not a number"},
+        {"largest frame", replace("640\r\nScreen_Y_Size=480", "1600\r\nScreen_Y_Size=1200"), ""},
+        {"smallest frame", replace("640\r\nScreen_Y_Size=480", "1\r\nScreen_Y_Size=1"), ""},
+        {"scene name of 255", replace("=demo", "=" + std::string(255, 's')), ""},
+        {"stage time 0", replace("ClearBuffer=100", "ClearBuffer=0"), ""},
+        {"setting at the 32-bit limit", replace("Radiosity=0", "Radiosity=-2147483648"), ""},
+    };
+    const std::string path = folder.Path() + "/data/log.llf";
+    for (const Case& c : cases) {
+        prompts.messages.clear();
+        folder.WriteHostFile("data/log.llf", c.text);
+        CYourSystem your(nullptr);
+        const bool read = your.ReadData();
+        EXPECT_EQ(read, c.reason.empty()) << c.name;
+        const std::string box = prompts.messages.empty() ? "" : prompts.messages[0];
+        EXPECT_EQ(box, c.reason.empty() ? "" : "Couldn't read: " + path + " (" + c.reason + ") !")
+            << c.name;
+    }
 }
 
 TEST(LogReader, ScoreFollowsTheFrameRate) {

@@ -104,6 +104,61 @@ TEST(Session, ASettingAboveOneIsStoredAndFilteredAsRead) {
     EXPECT_TRUE(db.MatchesFilter(stored));
 }
 
+// A log holding a value no run can write is said to be unreadable, with the
+// value, and nothing of it reaches the database: no comment is asked and the
+// file stays as it was.
+TEST(Session, ALogWithImpossibleValuesLeavesTheDatabaseAlone) {
+    TempFolder folder;
+    RecordingPrompts prompts;
+    CDatabase db;
+    db.AddEntry(test::SampleEntry(1));
+    ASSERT_TRUE(db.Save());
+    const std::string stored = folder.ReadHostFile("Data/Database.tdb");
+
+    LogValues run;
+    run.timeline.assign(20, 2000);
+    const std::string good = test::WriteLog(run);
+    auto replace = [&good](const std::string& from, const std::string& to) {
+        return test::Replaced(good, from, to);
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"NaN frame time", test::WithFrameTime(good, 17, "nan"), "frame time 17 is not a number"},
+        {"infinite frame time", test::WithFrameTime(good, 17, "inf"),
+         "frame time 17 is out of range"},
+        {"negative frame time", test::WithFrameTime(good, 17, "-20.00"),
+         "frame time 17 is out of range"},
+        {"width 1e20", replace("Screen_X_Size=640", "Screen_X_Size=100000000000000000000"),
+         "Screen_X_Size is out of range"},
+        {"width 0", replace("Screen_X_Size=640", "Screen_X_Size=0"),
+         "Screen_X_Size is out of range"},
+        {"300-character scene name", replace("=demo", "=" + std::string(300, 's')),
+         "ActSceneName is too long"},
+        {"5 MB scene name", replace("=demo", "=" + std::string(5 << 20, 's')),
+         "ActSceneName is too long"},
+    };
+    FakeProbe probe = Machine();
+    for (const auto& c : cases) {
+        prompts.messages.clear();
+        folder.WriteHostFile("Data/log.llf", c.text);
+        CBrowserSession session(&probe);
+        session.Start();
+        EXPECT_FALSE(session.m_bYourData) << c.name;
+        EXPECT_EQ(prompts.messages.size(), 1u) << c.name;
+        const std::string box = prompts.messages.empty() ? "" : prompts.messages[0];
+        EXPECT_EQ(box, "Couldn't read: " + folder.Path() + "/Data/log.llf (" + c.reason + ") !")
+            << c.name;
+        EXPECT_TRUE(prompts.commentsAsked.empty()) << c.name;
+        prompts.commentsAsked.clear();
+        EXPECT_EQ(session.Database().Count(), 1) << c.name;
+        EXPECT_TRUE(session.OnExit());
+        EXPECT_TRUE(folder.ReadHostFile("Data/Database.tdb") == stored) << c.name;
+    }
+}
+
 TEST(Session, PairCommandsAndSelection) {
     TempFolder folder;
     RecordingPrompts prompts;

@@ -207,6 +207,40 @@ TEST(MainDialog, SelectingAndTickingRowsUpdatesThePages) {
     EXPECT_EQ(b.dialog->Session().m_nRefID, gamma.ID);
 }
 
+// The darkest grey inside a box's border: the ink of its figure.
+int DarkestInk(QWidget& box) {
+    const QImage shot = box.grab().toImage();
+    int darkest = 255;
+    for (int y = 3; y < shot.height() - 3; ++y) {
+        for (int x = 3; x < shot.width() - 3; ++x)
+            darkest = std::min(darkest, qGray(shot.pixel(x, y)));
+    }
+    return darkest;
+}
+
+// The figures beside the bars and the reference's score read in the normal
+// text colour, and typing into them changes nothing.
+TEST(MainDialog, ValueBoxesReadInTheTextColourAndTakeNoTyping) {
+    ThreeRunBrowser b;
+    QTest::mouseClick(b.List().viewport(), Qt::LeftButton, {}, b.CellCentre(1, 3));
+    CResultsPage& results = *b.Sheet().ResultsPage();
+    std::vector<std::pair<std::string, QLineEdit*>> boxes = {{"1021", b.dialog->RefScoreBox()}};
+    for (int k = 0; k < 3; ++k) {
+        boxes.emplace_back("base " + std::to_string(k), results.ValueBox(false, k));
+        boxes.emplace_back("reference " + std::to_string(k), results.ValueBox(true, k));
+    }
+    for (auto& [name, box] : boxes) {
+        EXPECT_TRUE(box->isEnabled()) << name;
+        EXPECT_TRUE(box->isReadOnly()) << name;
+        EXPECT_LT(DarkestInk(*box), 80) << name;
+        const QString figure = box->text();
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClicks(box, "12");
+        QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_EQ(box->text(), figure) << name;
+    }
+}
+
 TEST(MainDialog, ButtonCommands) {
     const std::vector<CBenchEntry> runs = uitest::ThreeRuns();
     Browser b({runs[0], runs[1], runs[0]});

@@ -13,6 +13,7 @@
 #include "EngineTestSupport.h"
 #include "FakeClock.h"
 #include "RunProgress.h"
+#include "ScreenModes.h"
 #include "YourSystem.h"
 
 namespace {
@@ -120,6 +121,45 @@ TEST_F(LogToBrowser, ARunLongerThanTheTimelineGivesTheRightAverage) {
     EXPECT_EQ(your.RenderingPass1, 200'000.0f);
     EXPECT_FLOAT_EQ(your.AvgFPS, 1000.0f / 25.37f);
     EXPECT_EQ(your.Glintpoints, browser::CalcGlintpoints(640, 480, your.AvgFPS));
+}
+
+// The reader's bounds hold every log a run can write: each screen mode with
+// and without the letterbox band and at each size shift, the longest scene
+// name, the shortest frame the timer tells from 0 and stages that took 0.
+TEST_F(LogToBrowser, TheWidestValuesARunWritesAreTaken) {
+    folder_.WriteHostFile("data/.keep", "");
+    Config.scene = std::string(kConfigTextMax - 4, 's') + ".lws";
+    TimerSlot frame;
+    frame.hundredths = 1;
+    std::array<uint64_t, kStageBlockCount + 1> stages{};
+    stages[2] = 100;
+    for (int f = 0; f < 3; ++f) CountRenderedFrame(RunVars, frame, stages);
+    // The writer's line holds 255 characters, its key included.
+    const std::string sceneName(255 - std::string("ActSceneName=").size(), 's');
+    for (int32_t mode = -1; mode <= 7; ++mode) {
+        for (int32_t screenhalf : {0, 1}) {
+            for (int32_t sizefactor : {0, 1, 2}) {
+                Startup.ScreenMode = mode;
+                Config.screenhalf = screenhalf;
+                Config.sizefactor = sizefactor;
+                const FrameGeometry g = ComputeFrameGeometry(mode, screenhalf, sizefactor);
+                ASSERT_TRUE(WriteBenchmarkLog(CollectBenchLogInputs()));
+                browser::CYourSystem your(nullptr);
+                try {
+                    your.ParseLog(WrittenLog());
+                } catch (const browser::LogFormatError& e) {
+                    ADD_FAILURE() << e.Reason() << " at mode " << mode << ", screenhalf "
+                                  << screenhalf << ", sizefactor " << sizefactor;
+                    continue;
+                }
+                EXPECT_EQ(your.Settings.Screen_X_Size, g.modeWidth) << mode;
+                EXPECT_EQ(your.Settings.Screen_Y_Size, g.bandHeight) << mode;
+                EXPECT_EQ(your.Settings.ActSceneName, sceneName);
+                EXPECT_EQ(your.FrameTimes[2], 0.01f);
+                EXPECT_EQ(your.ClearBuffer, 0.0f);
+            }
+        }
+    }
 }
 
 TEST_F(LogToBrowser, AHeadlessRunsLogIsAcceptedWhole) {
