@@ -1,13 +1,17 @@
 #include "Config.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "ErrorHandler.h"
 #include "PathResolver.h"
+#include "ScreenModes.h"
 
 ConfigSettings Config;
 
@@ -219,13 +223,18 @@ const std::vector<const KeyRule*>& SceneRules() {
     return rules;
 }
 
+// The rule whose value the record set, or null for a comment or no match.
+const KeyRule* StoreMatch(const ConfigRecord& record, ConfigSettings& config,
+                          std::span<const KeyRule* const> rules) {
+    if (record.IsComment()) return nullptr;
+    const KeyRule* rule = LongestMatch(record, rules);
+    if (rule) StoreValue(*rule, record, config);
+    return rule;
+}
+
 bool ApplyWith(const ConfigRecord& record, ConfigSettings& config,
                std::span<const KeyRule* const> rules) {
-    if (record.IsComment()) return false;
-    const KeyRule* rule = LongestMatch(record, rules);
-    if (!rule) return false;
-    StoreValue(*rule, record, config);
-    return true;
+    return StoreMatch(record, config, rules) != nullptr;
 }
 
 void ClampZoom(ConfigSettings& config) {
@@ -233,7 +242,133 @@ void ClampZoom(ConfigSettings& config) {
     if (config.zoomfaktor > kZoomMax) config.zoomfaktor = kZoomMax;
 }
 
-using RecordHandler = void (*)(const ConfigRecord&, ConfigSettings&);
+// Said in error.log and on standard error: a user who starts the engine from a
+// terminal sees at once what the settings files could not give.
+void SayConfig(const char* format, ...) TN_PRINTF(1, 2);
+void SayConfig(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+    va_end(args);
+    ErrorHandler::WriteLog("error.log", "%s \n ", text.c_str());
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+bool IsNumeric(const KeyRule& rule) {
+    return rule.kind != ValueKind::Text && rule.kind != ValueKind::Letters;
+}
+
+bool IsScreenMode(const KeyRule& rule) {
+    return rule.intField == &ConfigSettings::scrmode;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool EndsValue(char c) {
+    return c == ';' || c == '\r' || c == '\n' || c == '\0';
+}
+
+// Something other than blanks follows, up to the last column, before the value ends.
+bool ValueGoesOn(const ConfigRecord& record, int column, int last) {
+    for (; column <= last; ++column) {
+        const char c = record.At(column);
+        if (c != ' ') return !EndsValue(c);
+    }
+    return false;
+}
+
+// A value as the user wrote it: from its first column up to a blank, ';', CR,
+// LF, NUL or the record's end. Blanks between the digits of a multi-digit
+// value's own columns belong to it, because the reader steps over them ("1 5"
+// reads 15); a blank with nothing but blanks after it up to the last column
+// ends it.
+std::string WrittenText(const ConfigRecord& record, int first, int last) {
+    std::string text;
+    for (int column = first; column < kConfigRecordSize; ++column) {
+        const char c = record.At(column);
+        if (EndsValue(c)) break;
+        if (c == ' ' && !(column < last && ValueGoesOn(record, column + 1, last))) break;
+        text += c;
+    }
+    return text;
+}
+
+// The number the reader takes from a numeric key's columns, before any limit
+// or scale.
+int64_t NumberRead(const KeyRule& rule, const ConfigRecord& record) {
+    const int first = ValueColumn(rule.key);
+    if (rule.kind == ValueKind::TwoDigitFloat) {
+        int64_t value = record.Digit(first);
+        const char second = record.At(first + 1);
+        if (IsDigit(second)) value = value * 10 + (second - '0');
+        return value;
+    }
+    return record.Digits(first, first + rule.width - 1);
+}
+
+// A written value can be used when it is a plain number (digits, blanks only
+// between them) that fits the key's columns and is exactly the number the
+// reader takes. That leaves out a sign or letter in any column, digits that
+// run on past the columns (the reader drops them) and digits after a ';'
+// inside the columns (the reader takes them).
+bool UsableAsWritten(const std::string& written, int width, int64_t read) {
+    if (written.empty() || written.size() > static_cast<size_t>(width)) return false;
+    if (!IsDigit(written.front())) return false;
+    int64_t number = 0;
+    for (char c : written) {
+        if (c == ' ') continue;
+        if (!IsDigit(c)) return false;
+        number = number * 10 + (c - '0');
+    }
+    return number == read;
+}
+
+// A key's value in one file as written, from the record that set the value in
+// force: an earlier record of the same key no longer counts.
+struct WrittenValue {
+    const KeyRule* rule;
+    std::string text;
+    bool usable;
+};
+
+// One file being read: the keys it may set, the rules that hold after each
+// record, and what it wrote for each numeric key.
+struct FileReading {
+    std::span<const KeyRule* const> rules;
+    void (*afterRecord)(ConfigSettings&);
+    std::vector<WrittenValue> written;
+
+    void Take(const ConfigRecord& record, ConfigSettings& config);
+    bool Wrote(std::string_view key) const;
+};
+
+void FileReading::Take(const ConfigRecord& record, ConfigSettings& config) {
+    const KeyRule* rule = StoreMatch(record, config, rules);
+    afterRecord(config);
+    if (!rule || !IsNumeric(*rule)) return;
+    const int first = ValueColumn(rule->key);
+    WrittenValue value{rule, WrittenText(record, first, first + rule->width - 1), false};
+    value.usable = UsableAsWritten(value.text, rule->width, NumberRead(*rule, record));
+    for (WrittenValue& earlier : written) {
+        if (earlier.rule == rule) {
+            earlier = std::move(value);
+            return;
+        }
+    }
+    written.push_back(std::move(value));
+}
+
+bool FileReading::Wrote(std::string_view key) const {
+    return std::any_of(written.begin(), written.end(),
+                       [&](const WrittenValue& value) { return key == value.rule->key; });
+}
 
 // Far above any settings file; the rest of a larger one is not read.
 constexpr size_t kMaxConfigBytes = 1u << 20;
@@ -255,7 +390,7 @@ bool IsLineFile(std::string_view bytes) {
 // Each line, without its CR LF or LF, read as a record; a line longer than a
 // record is read up to the record's end.
 void ReadLines(std::string_view name, std::string_view bytes, ConfigSettings& config,
-               RecordHandler handle) {
+               FileReading& reading) {
     size_t number = 0;
     while (!bytes.empty()) {
         ++number;
@@ -264,13 +399,11 @@ void ReadLines(std::string_view name, std::string_view bytes, ConfigSettings& co
         bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.size() > static_cast<size_t>(kConfigRecordSize)) {
-            ErrorHandler::WriteLog("error.log",
-                                   "Config: line %zu of %s is longer than 32 characters, "
-                                   "read up to column 31 \n ",
-                                   number, std::string(name).c_str());
+            SayConfig("Config: line %zu of %s is longer than 32 characters, read up to column 31",
+                      number, std::string(name).c_str());
         }
         const ConfigRecord record = ConfigRecord::FromText(line);
-        handle(record, config);
+        reading.Take(record, config);
         if (record.IsEnd()) return;
     }
 }
@@ -278,54 +411,159 @@ void ReadLines(std::string_view name, std::string_view bytes, ConfigSettings& co
 // Whole records until "end" or the end of the file; a short record at the
 // end is not a record and is not applied.
 void ReadFixedRecords(std::string_view name, std::string_view bytes, ConfigSettings& config,
-                      RecordHandler handle) {
+                      FileReading& reading) {
     for (; bytes.size() >= static_cast<size_t>(kConfigRecordSize);
          bytes.remove_prefix(kConfigRecordSize)) {
         ConfigRecord record;
         std::copy_n(bytes.data(), kConfigRecordSize, record.bytes.data());
-        handle(record, config);
+        reading.Take(record, config);
         if (record.IsEnd()) return;
     }
     if (!bytes.empty()) {
-        ErrorHandler::WriteLog("error.log",
-                               "Config: %s ends in a short record of %zu bytes, not read \n ",
-                               std::string(name).c_str(), bytes.size());
+        SayConfig("Config: %s ends in a short record of %zu bytes, not read",
+                  std::string(name).c_str(), bytes.size());
+    }
+}
+
+// A file that is missing is left to the caller (a fallback or nothing to
+// do); one that is there but gives nothing is said.
+void SayNotOpened(std::string_view name, int error) {
+    const std::string shown(name);
+    if (tnfs::IsFolder(name)) {
+        SayConfig("Config: %s is a folder, not a settings file", shown.c_str());
+    } else if (tnfs::Exists(name)) {
+        SayConfig("Config: %s cannot be opened (%s)", shown.c_str(), std::strerror(error));
     }
 }
 
 // Reads the settings of a file in records or in lines; false when it does not
 // open.
-bool ReadRecords(std::string_view name, ConfigSettings& config, RecordHandler handle) {
+bool ReadRecords(std::string_view name, ConfigSettings& config, FileReading& reading) {
     FILE* file = tnfs::Open(name, "rb");
-    if (!file) return false;
+    if (!file) {
+        SayNotOpened(name, errno);
+        return false;
+    }
     std::string bytes(kMaxConfigBytes, '\0');
+    errno = 0;
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    const int error = errno;
+    const bool failed = std::ferror(file) != 0;
     std::fclose(file);
+    if (failed) {
+        SayConfig("Config: %s could not be read to its end (%s), %zu bytes read",
+                  std::string(name).c_str(), std::strerror(error), bytes.size());
+    } else if (bytes.empty()) {
+        SayConfig("Config: %s is empty, no setting read from it", std::string(name).c_str());
+    }
     if (IsLineFile(bytes)) {
-        ReadLines(name, bytes, config, handle);
+        ReadLines(name, bytes, config, reading);
     } else {
-        ReadFixedRecords(name, bytes, config, handle);
+        ReadFixedRecords(name, bytes, config, reading);
     }
     return true;
 }
 
-void LogReplacement(const char* key, const std::string& was, const std::string& now) {
-    ErrorHandler::WriteLog("error.log", "Config: %s %s is not usable, using %s \n ", key,
-                           was.c_str(), now.c_str());
+std::string NumberText(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return buffer;
 }
 
+// What start-up makes of a screen mode, in the words a user reads.
+std::string ScreenModeText(int32_t scrmode) {
+    const StartupMode mode = MapScreenMode(scrmode);
+    char buffer[64];
+    if (mode.known) {
+        std::snprintf(buffer, sizeof buffer, "%d (%d x %d)", static_cast<int>(scrmode),
+                      static_cast<int>(mode.size.width), static_cast<int>(mode.size.height));
+    } else {
+        std::snprintf(buffer, sizeof buffer, "no screen mode (%d x %d)",
+                      static_cast<int>(mode.size.width), static_cast<int>(mode.size.height));
+    }
+    return buffer;
+}
+
+// The value the engine goes on with for a numeric key.
+std::string UsedText(const KeyRule& rule, const ConfigSettings& config) {
+    if (IsScreenMode(rule)) return ScreenModeText(config.scrmode);
+    if (rule.intField) return std::to_string(config.*rule.intField);
+    return NumberText(static_cast<double>(config.*rule.floatField));
+}
+
+// A written value as the line shows it: bytes a terminal cannot show become
+// '?', and it stands in quotes when it is empty or holds a blank, so that its
+// start and end show.
+std::string Shown(const std::string& written) {
+    std::string shown;
+    for (char c : written) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        shown += (u >= 0x20 && u < 0x7F) ? c : '?';
+    }
+    if (shown.empty() || shown.find(' ') != std::string::npos) return '"' + shown + '"';
+    return shown;
+}
+
+void SayReplacement(const char* key, const std::string& was, const std::string& now) {
+    SayConfig("Config: %s %s is not usable, using %s", key, was.c_str(), now.c_str());
+}
+
+struct Replacement {
+    const char* key;
+    std::string was;
+    std::string now;
+};
+
 template <typename T>
-bool Replace(T& value, T fallback, bool bad, const char* key, int& count) {
-    if (!bad) return false;
-    auto text = [](T v) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(v));
-        return std::string(buffer);
-    };
-    LogReplacement(key, text(value), text(fallback));
+void Replace(T& value, T fallback, bool bad, const char* key, std::vector<Replacement>& replaced) {
+    if (!bad) return;
+    replaced.push_back(
+        {key, NumberText(static_cast<double>(value)), NumberText(static_cast<double>(fallback))});
     value = fallback;
-    ++count;
-    return true;
+}
+
+// Values that would crash or hang the engine, replaced by their defaults.
+std::vector<Replacement> ReplaceUnusable(ConfigSettings& config) {
+    const ConfigSettings defaults;
+    std::vector<Replacement> replaced;
+    const int32_t g = config.gridsize;
+    Replace(config.gridsize, defaults.gridsize, g != 1 && g != 4 && g != 8 && g != 16, "gridsize",
+            replaced);
+    Replace(config.sizefactor, defaults.sizefactor, config.sizefactor < 0 || config.sizefactor > 2,
+            "sizefactor", replaced);
+    Replace(config.motionblur, defaults.motionblur, config.motionblur < 0, "motionblur", replaced);
+    Replace(config.volnodes, defaults.volnodes, config.volnodes < 1, "volnodes", replaced);
+    Replace(config.framespeed, defaults.framespeed, !(config.framespeed > 0.0f), "framespeed",
+            replaced);
+    Replace(config.lengthframe, defaults.lengthframe, config.lengthframe < 1, "lengthframe",
+            replaced);
+    Replace(config.distancefalloff, defaults.distancefalloff, config.distancefalloff < 1,
+            "distancefalloff", replaced);
+    Replace(config.objMaSize, defaults.objMaSize, config.objMaSize < 1, "obj ma size", replaced);
+    // A negative step or first frame would index the per-frame tables below 0.
+    Replace(config.framestep, defaults.framestep, config.framestep < 0, "framestep", replaced);
+    Replace(config.startframe, defaults.startframe, config.startframe < 0, "startframe", replaced);
+    return replaced;
+}
+
+// After a file: one line for each key whose value it gives cannot be used as
+// written, or was replaced, or (scrmode) names no screen mode, with the value
+// the engine goes on with. A key this file does not name but whose value had
+// to be replaced is said by its number.
+void SayUnusableValues(const FileReading& reading, ConfigSettings& config) {
+    const std::vector<Replacement> replaced = ReplaceUnusable(config);
+    auto wasReplaced = [&](std::string_view key) {
+        return std::any_of(replaced.begin(), replaced.end(),
+                           [&](const Replacement& r) { return key == r.key; });
+    };
+    for (const WrittenValue& value : reading.written) {
+        const bool noScreenMode = IsScreenMode(*value.rule) && !MapScreenMode(config.scrmode).known;
+        if (value.usable && !noScreenMode && !wasReplaced(value.rule->key)) continue;
+        SayReplacement(value.rule->key, Shown(value.text), UsedText(*value.rule, config));
+    }
+    for (const Replacement& r : replaced) {
+        if (!reading.Wrote(r.key)) SayReplacement(r.key, r.was, r.now);
+    }
 }
 
 }  // namespace
@@ -401,53 +639,31 @@ void ApplyRecordRules(ConfigSettings& config) {
 }
 
 int ValidateConfig(ConfigSettings& config) {
-    const ConfigSettings defaults;
-    int count = 0;
-    const int32_t g = config.gridsize;
-    Replace(config.gridsize, defaults.gridsize, g != 1 && g != 4 && g != 8 && g != 16, "gridsize",
-            count);
-    Replace(config.sizefactor, defaults.sizefactor, config.sizefactor < 0 || config.sizefactor > 2,
-            "sizefactor", count);
-    Replace(config.motionblur, defaults.motionblur, config.motionblur < 0, "motionblur", count);
-    Replace(config.volnodes, defaults.volnodes, config.volnodes < 1, "volnodes", count);
-    Replace(config.framespeed, defaults.framespeed, !(config.framespeed > 0.0f), "framespeed",
-            count);
-    Replace(config.lengthframe, defaults.lengthframe, config.lengthframe < 1, "lengthframe", count);
-    Replace(config.distancefalloff, defaults.distancefalloff, config.distancefalloff < 1,
-            "distancefalloff", count);
-    Replace(config.objMaSize, defaults.objMaSize, config.objMaSize < 1, "obj ma size", count);
-    // A negative step or first frame would index the per-frame tables below 0.
-    Replace(config.framestep, defaults.framestep, config.framestep < 0, "framestep", count);
-    Replace(config.startframe, defaults.startframe, config.startframe < 0, "startframe", count);
-    return count;
+    const std::vector<Replacement> replaced = ReplaceUnusable(config);
+    for (const Replacement& r : replaced) SayReplacement(r.key, r.was, r.now);
+    return static_cast<int>(replaced.size());
 }
 
 bool ReadConfigFile(std::string_view name, ConfigSettings& config) {
-    bool read = ReadRecords(name, config, [](const ConfigRecord& record, ConfigSettings& settings) {
-        ApplyConfigRecord(record, settings);
-        ApplyRecordRules(settings);
-    });
-    if (!read) return false;
+    FileReading reading{AllRules(), &ApplyRecordRules, {}};
+    if (!ReadRecords(name, config, reading)) return false;
     if (config.splineaccuracy < 1) config.splineaccuracy = 1;
-    ValidateConfig(config);
+    SayUnusableValues(reading, config);
     return true;
 }
 
 bool ReadSceneConfigFile(std::string_view name, ConfigSettings& config) {
-    bool read = ReadRecords(name, config, [](const ConfigRecord& record, ConfigSettings& settings) {
-        ApplySceneConfigRecord(record, settings);
-        ClampZoom(settings);
-    });
-    if (read) ValidateConfig(config);
-    return read;
+    FileReading reading{SceneRules(), &ClampZoom, {}};
+    if (!ReadRecords(name, config, reading)) return false;
+    SayUnusableValues(reading, config);
+    return true;
 }
 
 bool ReadConfig() {
     Config.scrmode = -1;
     if (ReadConfigFile(kConfigFile, Config)) return true;
     if (ReadConfigFile(kConfigFallbackFile, Config)) return true;
-    ErrorHandler::WriteLog("error.log", "Config: neither %s nor %s opened, using defaults \n ",
-                           kConfigFile, kConfigFallbackFile);
+    SayConfig("Config: neither %s nor %s opened, using defaults", kConfigFile, kConfigFallbackFile);
     return false;
 }
 

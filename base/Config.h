@@ -131,7 +131,8 @@ bool ApplySceneConfigRecord(const ConfigRecord& record, ConfigSettings& config);
 void ApplyRecordRules(ConfigSettings& config);
 
 // Replaces values that would crash or hang the engine by their defaults,
-// each with one line in "error.log". Returns the number replaced.
+// each with one line in "error.log" and on standard error. Returns the number
+// replaced.
 int ValidateConfig(ConfigSettings& config);
 
 // Reads "config.cfg", else the fallback, into `Config` (scrmode starts at
@@ -142,5 +143,10 @@ bool ReadConfig();
 bool ReadSceneConfig();
 
 // The readers' work on any named file and settings (used by the two above).
+// What the file cannot give is said in "error.log" and on standard error,
+// while the values read stay as the column rules make them: a file that is
+// there but empty, a folder or unreadable, and one line per numeric key whose
+// value in force is not a plain number in its columns, names no screen mode
+// or had to be replaced, with the value written and the value used.
 bool ReadConfigFile(std::string_view name, ConfigSettings& config);
 bool ReadSceneConfigFile(std::string_view name, ConfigSettings& config);

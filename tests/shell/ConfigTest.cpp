@@ -321,3 +321,119 @@ TEST_F(ConfigTest, AnUnreadableRecordGetsOneErrorLogLine) {
         EXPECT_EQ(log.find("Config:"), log.rfind("Config:")) << log;
     }
 }
+
+// A value that cannot be used as written is said once per file, in error.log
+// and on standard error, as it stands in the file and with the value the
+// engine goes on with; the values themselves follow the column rules as ever.
+TEST_F(ConfigTest, AValueThatCannotBeUsedIsSaidAsWrittenWithTheValueUsed) {
+    const auto framestep = [](const ConfigSettings& c) { return c.framestep; };
+    const auto scrmode = [](const ConfigSettings& c) { return c.scrmode; };
+    const auto ambient = [](const ConfigSettings& c) { return c.ambient; };
+    const struct {
+        std::string file;
+        std::string said;  // the one line, or none
+        std::function<double(const ConfigSettings&)> field;
+        double used;
+    } cases[] = {
+        {File({"framestep=-5"}), "Config: framestep -5 is not usable, using 0", framestep, 0},
+        {File({"framestep=1000"}), "Config: framestep 1000 is not usable, using 100", framestep,
+         100},
+        {File({"framestep=-5", "framestep=-7"}), "Config: framestep -7 is not usable, using 0",
+         framestep, 0},
+        {File({"framestep=-5", "framestep=007"}), "", framestep, 7},
+        {File({"framestep=5"}), "", framestep, 5},
+        {File({"scrmode=abc"}),
+         "Config: scrmode abc is not usable, using no screen mode (320 x 240)", scrmode, 49},
+        {File({"scrmode=99999"}),
+         "Config: scrmode 99999 is not usable, using no screen mode (320 x 240)", scrmode, 9},
+        {File({"scrmode=7"}), "Config: scrmode 7 is not usable, using no screen mode (320 x 240)",
+         scrmode, 7},
+        {File({"scrmode=-1"}), "Config: scrmode -1 is not usable, using no screen mode (320 x 240)",
+         scrmode, -3},
+        {File({"scrmode=3x"}), "Config: scrmode 3x is not usable, using 3 (800 x 600)", scrmode, 3},
+        {"scrmode=2 ; hand-edited\nframestep=12\n", "", scrmode, 2},
+        {File({"shadows= "}), "Config: shadows \"\" is not usable, using -16",
+         [](auto& c) { return c.shadows; }, -16},
+        {File({"gridsize=77"}), "Config: gridsize 77 is not usable, using 4",
+         [](auto& c) { return c.gridsize; }, 4},
+        {File({"gridsize=7x"}), "Config: gridsize 7x is not usable, using 4",
+         [](auto& c) { return c.gridsize; }, 4},
+        {File({"ambient=1 5"}), "", ambient, 15},
+        {File({"ambient=20; twenty"}), "", ambient, 20},
+        {File({"ambient=1 x"}), "Config: ambient \"1 x\" is not usable, using 1", ambient, 1},
+        {File({"ambient=2;5"}), "Config: ambient 2 is not usable, using 25", ambient, 25},
+        {File({"motionblur= 20 "}), "Config: motionblur \" 20\" is not usable, using 0",
+         [](auto& c) { return c.motionblur; }, 0},
+        {File({"framespeed=/1"}), "Config: framespeed /1 is not usable, using 40",
+         [](auto& c) { return c.framespeed; }, 40},
+        {File({"radiositydetail=5x0"}), "Config: radiositydetail 5x0 is not usable, using 0.5",
+         [](auto& c) { return c.radiositydetail; }, 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove(folder_.HostPath("error.log"));
+        folder_.WriteHostFile("config.cfg", c.file);
+        ResetEngineState();
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(ReadConfig());
+        const std::string terminal = ::testing::internal::GetCapturedStderr();
+        EXPECT_DOUBLE_EQ(c.field(Config), c.used);
+        EXPECT_EQ(folder_.ReadHostFile("error.log"), c.said.empty() ? "" : c.said + " \n ");
+        EXPECT_EQ(terminal, c.said.empty() ? "" : c.said + "\n");
+    }
+}
+
+TEST_F(ConfigTest, TheSceneFileSaysOnlyItsOwnKeys) {
+    folder_.WriteHostFile("scene.cfg", File({"scrmode=abc", "ambient=x", "framestep=-5", "end"}));
+    ConfigSettings config;
+    ASSERT_TRUE(ReadSceneConfigFile("scene.cfg", config));
+    EXPECT_EQ(config.framestep, 0);
+    EXPECT_EQ(config.scrmode, -1);
+    EXPECT_EQ(folder_.ReadHostFile("error.log"), "Config: framestep -5 is not usable, using 0 \n ");
+}
+
+// A config.cfg that is there but gives nothing is said once; the settings
+// are what they were before (a folder is passed over for the fallback file).
+TEST_F(ConfigTest, AConfigFileThatGivesNothingIsSaidOnce) {
+    const std::string folderLine = "Config: config.cfg is a folder, not a settings file \n ";
+    const struct {
+        const char* name;
+        std::function<void(const TempFolder&)> make;
+        bool fallback;
+        std::string said;
+        int32_t ambient;
+    } cases[] = {
+        {"missing", [](auto&) {}, true, "", 40},
+        {"empty", [](auto& f) { f.WriteHostFile("config.cfg", ""); }, true,
+         "Config: config.cfg is empty, no setting read from it \n ", 15},
+        {"a folder", [](auto& f) { std::filesystem::create_directory(f.HostPath("config.cfg")); },
+         true, folderLine, 40},
+        {"a folder and no fallback",
+         [](auto& f) { std::filesystem::create_directory(f.HostPath("config.cfg")); }, false,
+         folderLine +
+             "Config: neither config.cfg nor scn\\demo\\demo.txb opened, using defaults \n ",
+         15},
+        // Opens, but reading fails at once.
+        {"a read error",
+         [](auto& f) {
+             std::filesystem::create_symlink("/proc/self/mem", f.HostPath("config.cfg"));
+         },
+         true,
+         "Config: config.cfg could not be read to its end (Input/output error), 0 bytes read \n ",
+         15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        c.make(folder);
+        if (c.fallback) folder.WriteHostFile("scn/demo/demo.txb", File({"ambient=040", "end"}));
+        ResetEngineState();
+        ::testing::internal::CaptureStderr();
+        ReadConfig();
+        const std::string terminal = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Config.ambient, c.ambient);
+        EXPECT_EQ(folder.ReadHostFile("error.log"), c.said);
+        EXPECT_EQ(std::count(terminal.begin(), terminal.end(), '\n'),
+                  std::count(c.said.begin(), c.said.end(), '\n'));
+    }
+}

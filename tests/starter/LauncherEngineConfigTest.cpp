@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -71,5 +72,31 @@ TEST_F(LauncherEngineConfig, ScreenModeCommentsNameTheSizesTheEngineOpens) {
         EXPECT_EQ(read.scrmode, c.scrmode);
         const std::string file = folder_.ReadHostFile("config.cfg");
         EXPECT_EQ(CommentedSize(file, c.scrmode), MapScreenMode(c.scrmode).size);
+    }
+}
+
+// Whatever the buttons, every value the launcher writes is one the engine can
+// use as written, so reading the file says nothing.
+TEST_F(LauncherEngineConfig, TheWrittenFileReadsWithoutAnErrorLogLine) {
+    std::strncpy(state_->lists.SceneNames[0], "demo", kNameWidth - 1);
+    std::strncpy(state_->lists.SceneDataNames[0], "ray", kNameWidth - 1);
+    const struct {
+        const char* name;
+        bool setAll;
+        bool on;
+    } cases[] = {{"start states", false, false}, {"all on", true, true}, {"all off", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.setAll) {
+            for (int id = kScreenMode0Button; id <= kRadiosityButton; ++id)
+                SetOn(*state_, id, c.on);
+            SetOn(*state_, kDemoLoopButton, c.on);
+        }
+        ASSERT_TRUE(WriteConfigFile(*state_));
+        ConfigSettings read;
+        ASSERT_TRUE(ReadConfigFile("config.cfg", read));
+        ASSERT_TRUE(ReadSceneConfigFile("config.cfg", read));
+        EXPECT_EQ(read.framestep, 5);
+        EXPECT_FALSE(folder_.HostExists("error.log")) << folder_.ReadHostFile("error.log");
     }
 }
