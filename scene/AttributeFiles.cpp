@@ -182,19 +182,23 @@ void ApplyDefaults(SceneState& s, const AttributeFile& file) {
     }
 }
 
-void ReadFile(SceneState& s, std::string_view base, const AttributeFile& file) {
+enum class FileFit { Missing, Fits, Unfit };
+
+FileFit ReadFile(SceneState& s, std::string_view base, const AttributeFile& file) {
     // Defaults first, so objects the file does not reach keep them too.
     if (file.hasDefault) ApplyDefaults(s, file);
     const std::string name = FileName(base, file);
     const std::optional<std::string> bytes = tnfs::ReadWholeFile(name, kMaxAttributeFileBytes);
     if (!bytes) {
-        if (tnfs::Exists(name)) LogSceneError("attribute file %s cannot be read", name.c_str());
-        return;
+        if (!tnfs::Exists(name)) return FileFit::Missing;
+        LogSceneError("attribute file %s cannot be read", name.c_str());
+        return FileFit::Unfit;
     }
     const ObjectRange range = RangeOf(s, file);
     const size_t available = bytes->size() / 4;
     const size_t expected = size_t(std::max(range.Count(), 0)) * size_t(file.count);
-    if (bytes->size() != expected * 4) {
+    const FileFit fit = bytes->size() == expected * 4 ? FileFit::Fits : FileFit::Unfit;
+    if (fit == FileFit::Unfit) {
         LogSceneError("attribute file %s holds %zu bytes, %zu expected for %d objects",
                       name.c_str(), bytes->size(), expected * 4, std::max(range.Count(), 0));
     }
@@ -216,6 +220,7 @@ void ReadFile(SceneState& s, std::string_view base, const AttributeFile& file) {
         LogSceneError("attribute file %s: %d texture numbers outside 0..%d refused", name.c_str(),
                       refused, MaxTextures - 1);
     }
+    return fit;
 }
 
 // Texture numbers every frame indexes the texture table with: each base,
@@ -288,15 +293,24 @@ int32_t LightSectionFirst(const SceneState& s) {
     return std::clamp(s.LAttrFirstObj, 0, count);
 }
 
-void LoadObjectAttributes(SceneState& s, std::string_view base) {
-    for (const AttributeFile& file : kFiles) ReadFile(s, base, file);
+AttributeLoadResult LoadObjectAttributes(SceneState& s, std::string_view base) {
+    AttributeLoadResult result;
+    for (size_t i = 0; i < kFiles.size(); ++i) {
+        const FileFit fit = ReadFile(s, base, kFiles[i]);
+        result.Found[i] = fit != FileFit::Missing;
+        result.Unfit[i] = fit == FileFit::Unfit;
+    }
     DeriveCurrentTextures(s);
+    return result;
 }
 
-int32_t SaveObjectAttributes(const SceneState& s, std::string_view base) {
+int32_t SaveObjectAttributes(const SceneState& s, std::string_view base,
+                             const AttributeFileSet& keep) {
     int32_t written = 0;
     std::string firstFailure;
-    for (const AttributeFile& file : kFiles) {
+    for (size_t i = 0; i < kFiles.size(); ++i) {
+        if (keep[i]) continue;
+        const AttributeFile& file = kFiles[i];
         const ObjectRange range = RangeOf(s, file);
         std::string bytes;
         bytes.reserve(size_t(std::max(range.Count(), 0)) * size_t(file.count) * 4);
@@ -319,7 +333,7 @@ int32_t SaveObjectAttributes(const SceneState& s, std::string_view base) {
     }
     if (!firstFailure.empty()) {
         // Editor changes of this run are lost: one message for all files.
-        const int32_t total = static_cast<int32_t>(std::size(kFiles));
+        const int32_t total = static_cast<int32_t>(kFiles.size() - keep.count());
         const std::string text = "The attribute files of " + std::string(base) +
                                  " could not be saved (" + std::to_string(total - written) +
                                  " of " + std::to_string(total) + " failed, first " + firstFailure +
@@ -329,19 +343,76 @@ int32_t SaveObjectAttributes(const SceneState& s, std::string_view base) {
     return written;
 }
 
+namespace {
+
+std::string ExtensionList(const AttributeFileSet& files) {
+    std::string list;
+    for (size_t i = 0; i < AttributeFileExtensions.size(); ++i) {
+        if (!files[i]) continue;
+        if (!list.empty()) list += ' ';
+        list += AttributeFileExtensions[i];
+    }
+    return list;
+}
+
+// A scene that met problems may have lost or shifted objects even where the
+// count still matches: no file can be trusted to fit it, and one written now
+// would no longer fit the scene once that is mended.
+void KeepAllFiles(const AttributeLoadResult& files) {
+    LogSceneError("%s: %d attribute files kept unchanged, none written (scene loaded with errors)",
+                  Config.scene.c_str(), static_cast<int32_t>(files.Found.count()));
+    AttributeFiles.HeldBack = "the scene loaded with errors";
+}
+
+// A file of another size was written for other objects: rewriting it would
+// cut off, or make up, the values of objects this load did not see. The
+// files that fit are written as always.
+void KeepUnfitFiles(const AttributeLoadResult& files) {
+    AttributeFiles.SaveAllowed = true;
+    AttributeFiles.Kept = files.Unfit;
+    if (files.Unfit.none()) return;
+    LogSceneError(
+        "%s: %d attribute files kept unchanged (they do not fit the %d objects loaded: %s)",
+        Config.scene.c_str(), static_cast<int32_t>(files.Unfit.count()), Scene.ObjCount,
+        ExtensionList(files.Unfit).c_str());
+    AttributeFiles.HeldBack = "they do not fit the objects loaded";
+}
+
+// Only the editor changes attribute values during a run.
+void SayEditsNotSaved() {
+    const std::string count = AttributeFiles.SaveAllowed
+                                  ? std::to_string(AttributeFiles.Kept.count()) + " of the"
+                                  : "the";
+    const std::string text = "Editor changes to " + count + " attribute files of " +
+                             AttributeFiles.Base + " are not saved: " + AttributeFiles.HeldBack +
+                             " (see error.log). The old files stay.";
+    ErrorHandler::ReportFailure(text.c_str());
+}
+
+}  // namespace
+
 void LoadObjectAttributes(const SceneLoadReport& report) {
+    AttributeFiles = AttributeFileState{};
     AttributeFiles.Base = AttributeFileBase(Config.scene);
-    AttributeFiles.SaveAllowed = report.Opened && !report.Truncated && Scene.ObjCount > 0;
-    if (!AttributeFiles.SaveAllowed) {
+    const bool complete = report.Opened && !report.Truncated && Scene.ObjCount > 0;
+    if (!complete) {
         LogSceneError("%s did not load completely: its attribute files will not be written back",
                       Config.scene.c_str());
     }
-    LoadObjectAttributes(Scene, AttributeFiles.Base);
+    const AttributeLoadResult files = LoadObjectAttributes(Scene, AttributeFiles.Base);
+    if (!complete) {
+        AttributeFiles.HeldBack = "the scene did not load completely";
+    } else if (report.Errors > 0) {
+        KeepAllFiles(files);
+    } else {
+        KeepUnfitFiles(files);
+    }
 }
 
 void SaveObjectAttributes() {
+    if (Config.editor != 0 && !AttributeFiles.HeldBack.empty()) SayEditsNotSaved();
     if (!AttributeFiles.SaveAllowed) return;
-    SaveObjectAttributes(Scene, AttributeFiles.Base);
+    SaveObjectAttributes(Scene, AttributeFiles.Base, AttributeFiles.Kept);
 }
 
 void UpdateObjectDerived(ObjRecord& o) {

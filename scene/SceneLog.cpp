@@ -1,7 +1,12 @@
 #include "SceneLog.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
+
+namespace {
+std::atomic<int32_t> errorsLogged{0};
+}
 
 void LogSceneError(const char* format, ...) {
     char text[512];
@@ -10,4 +15,9 @@ void LogSceneError(const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     ErrorHandler::WriteLog("error.log", "Scene: %s \n ", text);
+    ++errorsLogged;
+}
+
+int32_t SceneErrorsLogged() {
+    return errorsLogged.load();
 }

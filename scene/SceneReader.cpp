@@ -389,6 +389,7 @@ void FinishLoading(SceneLoadContext& ctx) {
 
 SceneLoadReport LoadLwsScene(SceneState& s, const SceneLoadSettings& settings, float rangeBoxFactor,
                              const SceneProgress& progress) {
+    const int32_t errorsBefore = SceneErrorsLogged();
     StartLoading(s, settings);
     std::ifstream file = tnfs::OpenIn(settings.ScenePath);
     SceneLoadReport report;
@@ -431,6 +432,7 @@ SceneLoadReport LoadLwsScene(SceneState& s, const SceneLoadSettings& settings, f
     report.Truncated = ctx.Truncated;
     report.SkippedObjects = ctx.SkippedObjects;
     report.SkippedLights = ctx.SkippedLights;
+    report.Errors = SceneErrorsLogged() - errorsBefore;
     return report;
 }
 

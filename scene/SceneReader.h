@@ -25,6 +25,10 @@ struct SceneLoadReport {
     bool Truncated = false;      // it ended inside a section
     int32_t SkippedObjects = 0;  // scene entries that found the object table full
     int32_t SkippedLights = 0;   // lights beyond the light table
+    // Problems written to the error log while loading, those above included:
+    // a scene that met any may not hold the objects its attribute files were
+    // written for.
+    int32_t Errors = 0;
 };
 
 // Loads the scene named by settings.ScenePath into `s`, which starts from a

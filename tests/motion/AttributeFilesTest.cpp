@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include "EngineGlobals.h"
 #include "ErrorHandler.h"
 #include "ObjectBuilders.h"
+#include "SceneFixtures.h"
+#include "SceneReader.h"
 #include "TempFolder.h"
 
 namespace {
@@ -27,6 +30,11 @@ std::string Values(std::initializer_list<uint32_t> values) {
     std::string bytes;
     for (uint32_t v : values) bytes += Le32(v);
     return bytes;
+}
+int Occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
 }
 uint32_t ValueAt(const std::string& bytes, size_t index) {
     uint32_t v = 0;
@@ -382,6 +390,136 @@ TEST_F(AttributeFilesTest, UnsavedAttributeFilesAreSaidOnce) {
                         "failed, first scn\\missing\\test.tex: its folder is missing"),
               std::string::npos)
         << text;
+}
+
+// A run over a scene file, as the engine makes it: the files an earlier run
+// wrote, every value changed during the run (as the editor would), and what
+// the end of the run leaves on disk. Two spheres and a lens-flare light, whose
+// sphere is object 2 and the light section.
+class SceneWriteBackTest : public AttributeFilesTest {
+  protected:
+    void SetUp() override {
+        AttributeFilesTest::SetUp();
+        Config.scene = "scn\\test\\test.lws";
+        ResetSceneState(::Scene);
+        AttributeBoxes().clear();
+        SetMessageBoxHandler(RecordAttributeBox);
+    }
+    void TearDown() override {
+        SetMessageBoxHandler(nullptr);
+        ResetSceneState(::Scene);
+        AttributeFilesTest::TearDown();
+    }
+    static std::string SceneText(bool strayParent) {
+        fixture::Light light;
+        light.flareLines = {"LensFlare 1", "FlareIntensity 0.1"};
+        // Object 1 is a sphere, no null: the reader reports the parent.
+        const std::vector<std::string> tags =
+            strayParent ? std::vector<std::string>{"ParentObject 1"} : std::vector<std::string>{};
+        return fixture::Header() + fixture::Object("sphere.lwo", fixture::At(0, 0, 0), tags) +
+               fixture::Object("sphere.lwo", fixture::At(4, 0, 0)) + fixture::LightBlock(light) +
+               fixture::Footer();
+    }
+    SceneLoadReport LoadScene(bool strayParent) {
+        folder.WriteHostFile("scn/test/test.lws", SceneText(strayParent));
+        return LoadLwsScene(::Scene, SceneSettingsFromConfig(Config));
+    }
+};
+
+TEST_F(SceneWriteBackTest, OnlyFilesThatFitACleanSceneAreWrittenBack) {
+    struct Case {
+        const char* what;
+        bool strayParent;
+        std::vector<std::pair<const char*, int>> resized;  // values added (or cut) by hand
+        bool editor;
+        std::vector<std::string> kept;  // {"*"}: every file
+        const char* logLine;            // the one line that says what was kept, or ""
+        const char* box;                // or ""
+    };
+    const Case cases[] = {
+        {"clean scene, files that fit", false, {}, true, {}, "", ""},
+        {"problems while loading, editor off",
+         true,
+         {},
+         false,
+         {"*"},
+         "scn\\test\\test.lws: 30 attribute files kept unchanged, none written (scene loaded with "
+         "errors)",
+         ""},
+        {"problems while loading, editor on",
+         true,
+         {},
+         true,
+         {"*"},
+         "30 attribute files kept unchanged, none written",
+         "Editor changes to the attribute files of scn\\test\\test are not saved: the scene loaded "
+         "with errors (see error.log). The old files stay."},
+        {"clean scene, one file of objects that did not load",
+         false,
+         {{".tex", 1}},
+         true,
+         {".tex"},
+         "scn\\test\\test.lws: 1 attribute files kept unchanged (they do not fit the 3 objects "
+         "loaded: .tex)",
+         "Editor changes to 1 of the attribute files of scn\\test\\test are not saved: they do not "
+         "fit the objects loaded (see error.log). The old files stay."},
+        {"clean scene, two files of other sizes",
+         false,
+         {{".uvt", -1}, {".ltex", 2}},
+         false,
+         {".ltex", ".uvt"},
+         "2 attribute files kept unchanged (they do not fit the 3 objects loaded: .ltex .uvt)",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder.HostPath("scn"));
+        std::filesystem::create_directories(folder.HostPath("scn/test"));
+        std::filesystem::create_directories(folder.HostPath("scn/ref"));
+        std::filesystem::remove(folder.HostPath("error.log"));
+        AttributeBoxes().clear();
+        Config.editor = c.editor ? 1 : 0;
+
+        // The earlier run's files; ".rd1" is missing, as for a new scene.
+        ASSERT_EQ(LoadScene(c.strayParent).Errors > 0, c.strayParent);
+        ASSERT_EQ(::Scene.ObjCount, 3);
+        ASSERT_EQ(LightSectionFirst(::Scene), 2);
+        for (int32_t i = 0; i < 3; ++i) FillSurfaceFields(::Scene.ObjTable[i], i);
+        ASSERT_EQ(SaveObjectAttributes(::Scene, kBase), AttributeFileCount);
+        std::filesystem::remove(folder.HostPath(std::string(kHostBase) + ".rd1"));
+        for (const auto& [extension, values] : c.resized) {
+            std::string bytes = ReadFile(extension);
+            if (values > 0) bytes += std::string(4 * size_t(values), '\x7F');
+            if (values < 0) bytes.resize(bytes.size() - 4 * size_t(-values));
+            WriteFile(extension, bytes);
+        }
+        std::vector<std::string> before;
+        for (const char* extension : AttributeFileExtensions) before.push_back(ReadFile(extension));
+
+        LoadObjectAttributes(LoadScene(c.strayParent));
+        for (int32_t i = 0; i < 3; ++i) FillSurfaceFields(::Scene.ObjTable[i], 41 + i);
+        SaveObjectAttributes();
+
+        // What writing the run's objects gives, for comparison.
+        ASSERT_EQ(SaveObjectAttributes(::Scene, "scn\\ref\\ref"), AttributeFileCount);
+        for (size_t f = 0; f < AttributeFileExtensions.size(); ++f) {
+            const std::string extension = AttributeFileExtensions[f];
+            const bool kept = std::ranges::any_of(
+                c.kept, [&](const std::string& k) { return k == "*" || k == extension; });
+            const std::string written = folder.ReadHostFile("scn/ref/ref" + extension);
+            ASSERT_NE(written, before[f]) << extension;  // else the check below shows nothing
+            EXPECT_EQ(ReadFile(extension.c_str()), kept ? before[f] : written) << extension;
+        }
+        const std::string log = ErrorLog();
+        const bool said = c.logLine[0] != '\0';
+        EXPECT_EQ(Occurrences(log, "kept unchanged"), said ? 1 : 0) << log;
+        if (said) {
+            EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+        }
+        const std::vector<std::string> boxes =
+            c.box[0] == '\0' ? std::vector<std::string>{} : std::vector<std::string>{c.box};
+        EXPECT_EQ(AttributeBoxes(), boxes);
+    }
 }
 
 }  // namespace

@@ -34,7 +34,9 @@ class SceneRunTest : public ::testing::Test {
         ResetMotionState();
         ResetSceneState(Scene);
         AttributeFiles = AttributeFileState{};
-        folder.WriteHostFile("scn/run/run.lws", fixture::EverythingScene());
+        // A scene that reports problems keeps its attribute files: this one
+        // loads clean.
+        folder.WriteHostFile("scn/run/run.lws", fixture::EverythingScene(false));
         folder.WriteHostFile("Objects/tri.txt", fixture::TrianglePolyFile());
         Config.scene = "scn\\run\\run.lws";
     }
@@ -58,6 +60,7 @@ TEST_F(SceneRunTest, AnimatedRunWritesAttributeFilesThatMatchTheTables) {
     // depth 4 from them.
     const SceneLoadReport report = LoadLwsScene(Scene, SceneSettingsFromConfig(Config));
     ASSERT_TRUE(report.Opened);
+    ASSERT_EQ(report.Errors, 0);
     const int32_t count = Scene.ObjCount;
     ASSERT_GT(count, 400);
     std::string tex, rd1;

@@ -174,7 +174,10 @@ inline const char* TrianglePolyFile() {
 //   495 the flare-sphere light L4, 496 and 497 the lens-flare spheres of L1 and L2.
 // Lights: L0 point, L1 lens flare with flicker, L2 area light on null 1,
 // L3 range envelope without diffuse and specular.
-inline std::string EverythingScene() {
+// L4 names null 1 as its parent, which for a sphere counts past the quads
+// built before it and lands on a triangle: the one problem the load reports.
+// Without `strayFlareParent` L4 has no parent and the scene loads clean.
+inline std::string EverythingScene(bool strayFlareParent = true) {
     std::string t = Header();
     Key n0 = At(0, 0, 0), n1 = At(10, 5, 0), n2 = At(10, 5, 20);
     n1.frame = 100;
@@ -236,7 +239,7 @@ inline std::string EverythingScene() {
 
     Light l4;
     l4.motion = {At(6, 7, 6)};
-    l4.parent = 1;
+    if (strayFlareParent) l4.parent = 1;
     l4.range = 40;
     l4.intensity = 2;
     l4.green = l4.blue = 0;

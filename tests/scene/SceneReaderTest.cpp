@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -487,6 +488,39 @@ TEST_F(SceneReaderTest, BadPolygonObjectsBuildNothingAndShiftNothing) {
     const std::string log = ErrorLog();
     EXPECT_EQ(CountOf(log, "refused"), 2) << log;
     EXPECT_EQ(CountOf(log, "not found"), 1) << log;
+}
+
+// The report counts what the load wrote to the error log, so a load that met
+// any problem can be told from a clean one.
+TEST_F(SceneReaderTest, ReportCountsTheProblemsTheLoadLogged) {
+    folder.WriteHostFile("Objects/tri.txt", fixture::TrianglePolyFile());
+    const std::string clean = fixture::EverythingScene(false);
+    const std::string missingPoly = fixture::Header() + fixture::Object("sphere.lwo", At(0, 0, 0)) +
+                                    fixture::Object("poly_missing.lwo", At(0, 0, 0));
+    const std::string strayParent =
+        fixture::Object("sphere.lwo", At(0, 0, 0), {"ParentObject 700"});
+    struct Case {
+        const char* what;
+        std::string text;
+        int32_t errors;
+    };
+    const Case cases[] = {
+        {"clean", clean, 0},
+        {"flare sphere on a stray parent", fixture::EverythingScene(), 1},
+        {"polygon file missing", missingPoly + fixture::Footer(), 1},
+        {"ends inside a light", clean.substr(0, clean.find("LightColor")), 1},
+        {"two problems", missingPoly + strayParent + fixture::Footer(), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(folder.HostPath("error.log"));
+        const SceneLoadReport r = Load(c.text);
+        EXPECT_EQ(r.Errors, c.errors);
+        EXPECT_EQ(r.Errors, CountOf(ErrorLog(), "Scene:")) << ErrorLog();
+    }
+    // The count is the load's own: problems logged before it do not count.
+    const SceneLoadReport again = Load(clean);
+    EXPECT_EQ(again.Errors, 0);
 }
 
 TEST_F(SceneReaderTest, ParentNumbersCountWithoutTheQuadsBuiltBefore) {
