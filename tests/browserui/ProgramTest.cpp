@@ -6,6 +6,8 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <filesystem>
+#include <string>
 
 #include "UiTestSupport.h"
 
@@ -78,6 +80,37 @@ TEST(Program, ExitsCleanlyWithAndWithoutOpt1) {
     ASSERT_EQ(database.Count(), 1);
     EXPECT_EQ(database.Entries()[0].Comment, "Date: 2003-21-06");
     EXPECT_EQ(database.Entries()[0].Glintpoints, 7680);
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// A folder where the database should be: the box at start and the one at the
+// exit save say the path and the system's reason, and standard error keeps
+// each once.
+TEST(Program, FileFailuresReachStandardErrorWithTheReason) {
+    uitest::App();
+    TempFolder folder;
+    std::filesystem::create_directories(folder.HostPath("data/Database.tdb"));
+
+    Outcome run = RunProgram(folder.Path(), {});
+    ASSERT_TRUE(run.normalExit) << run.errors;
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    const std::string path = folder.Path() + "/data/Database.tdb";
+    EXPECT_EQ(Occurrences(run.errors,
+                          "TNResultBrowser: Couldn't read: " + path + " (Is a directory) !\n"),
+              1u)
+        << run.errors;
+    EXPECT_EQ(Occurrences(run.errors,
+                          "TNResultBrowser: Couldn't write: " + path + " (Is a directory) !\n"),
+              1u)
+        << run.errors;
+    EXPECT_TRUE(std::filesystem::is_directory(path));
 }
 
 }  // namespace
