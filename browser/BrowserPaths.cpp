@@ -39,13 +39,18 @@ std::string DisplayPath(std::string_view name) {
 
 namespace browser {
 
-std::string ReadFailureReason(std::string_view name, size_t maxBytes) {
+std::string PathWithReason(const std::string& path, const std::string& reason) {
+    return path + " (" + reason + ")";
+}
+
+std::string ReadFailureReason(std::string_view name, size_t maxBytes,
+                              const std::string& systemReason) {
     if (auto path = tnfs::Resolve(name, tnfs::Access::Read)) {
         std::error_code ec;
         auto size = std::filesystem::file_size(*path, ec);
         if (!ec && size > maxBytes) return LoadString(kStrFileTooLarge);
     }
-    return LoadString(kStrNoDescription);
+    return systemReason.empty() ? LoadString(kStrNoDescription) : systemReason;
 }
 
 }  // namespace browser

@@ -20,8 +20,13 @@ std::string DisplayPath(std::string_view name);
 
 namespace browser {
 
-// Why a file that exists could not be read whole: too large, or no
-// description.
-std::string ReadFailureReason(std::string_view name, size_t maxBytes);
+// A path and why it failed, as every file message of the browser shows them:
+// "/x/Data/Database.tdb (No space left on device)".
+std::string PathWithReason(const std::string& path, const std::string& reason);
+
+// Why a file that exists could not be read whole: too large, else the
+// system's reason, else no description.
+std::string ReadFailureReason(std::string_view name, size_t maxBytes,
+                              const std::string& systemReason);
 
 }  // namespace browser

@@ -307,23 +307,26 @@ void CDatabase::Load() {
         CInfo(CInfo::kRead, path).Report();
         return;
     }
-    auto bytes = tnfs::ReadWholeFile(kDatabaseFile, kMaxFileBytes);
+    std::string reason;
+    auto bytes = tnfs::ReadWholeFile(kDatabaseFile, kMaxFileBytes, reason);
     if (!bytes) {
         // Unreadable or too large: whatever it holds must survive the exit save.
         m_bProtectFile = true;
-        CInfo(CInfo::kRead, path + " (" + ReadFailureReason(kDatabaseFile, kMaxFileBytes) + ")")
-            .Report();
+        m_strProtectReason = ReadFailureReason(kDatabaseFile, kMaxFileBytes, reason);
+        CInfo(CInfo::kRead, PathWithReason(path, m_strProtectReason)).Report();
         return;
     }
     ReadOutcome outcome = ReadFile(*bytes);
     bool damaged = outcome.reasonId != 0 || outcome.skipped > 0 || outcome.notTaken > 0;
     if (damaged) {
         std::string note;
-        if (tnfs::WriteWholeFile(kDatabaseBackupFile, *bytes)) {
+        std::string backupReason;
+        if (tnfs::WriteWholeFile(kDatabaseBackupFile, *bytes, backupReason)) {
             note = LoadString(kStrKeptCopy) + " " + DisplayPath(kDatabaseBackupFile);
         } else {
             m_bProtectFile = true;
-            note = LoadString(kStrBackupFailed) + " " + path;
+            m_strProtectReason = LoadString(kStrBackupFailed) + " " + backupReason;
+            note = LoadString(kStrBackupFailed) + " " + PathWithReason(path, backupReason);
         }
         ReportOutcome(outcome, path, note);
         return;
@@ -360,12 +363,13 @@ std::string CDatabase::Serialize() const {
 bool CDatabase::Save() {
     const std::string path = DisplayPath(kDatabaseFile);
     if (m_bProtectFile) {
-        CInfo(CInfo::kWrite, path).Report();
+        CInfo(CInfo::kWrite, PathWithReason(path, m_strProtectReason)).Report();
         return false;
     }
     tnfs::MakeFolder(kDatabaseFolder);
-    if (!tnfs::WriteWholeFile(kDatabaseFile, Serialize())) {
-        CInfo(CInfo::kWrite, DisplayPath(kDatabaseFile)).Report();
+    std::string reason;
+    if (!tnfs::WriteWholeFile(kDatabaseFile, Serialize(), reason)) {
+        CInfo(CInfo::kWrite, PathWithReason(DisplayPath(kDatabaseFile), reason)).Report();
         return false;
     }
     m_bModified = false;
@@ -395,9 +399,11 @@ int32_t CDatabase::Import(std::string_view name, bool importDuplicates) {
         CInfo(CInfo::kRead, path).Report();
         return 0;
     }
-    auto bytes = tnfs::ReadWholeFile(name, kMaxFileBytes);
+    std::string reason;
+    auto bytes = tnfs::ReadWholeFile(name, kMaxFileBytes, reason);
     if (!bytes) {
-        CInfo(CInfo::kRead, path + " (" + ReadFailureReason(name, kMaxFileBytes) + ")").Report();
+        CInfo(CInfo::kRead, PathWithReason(path, ReadFailureReason(name, kMaxFileBytes, reason)))
+            .Report();
         return 0;
     }
     return ImportBytes(*bytes, path, importDuplicates);

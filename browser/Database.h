@@ -117,8 +117,10 @@ class CDatabase {
     // Set while a file is read, so one file raises the entry limit once.
     bool m_bLimitReported = false;
     bool m_bInFileOperation = false;
-    // The damaged file could not be copied aside: never write over it.
+    // The file could not be read, or a damaged one not copied aside: never
+    // write over it. The reason is the system's, from that read or copy.
     bool m_bProtectFile = false;
+    std::string m_strProtectReason;
 };
 
 }  // namespace browser

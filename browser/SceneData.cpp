@@ -75,10 +75,11 @@ bool CSceneData::ReadSceneParts(const CBenchEntry* entry) {
     if (!entry) return false;
     const std::string name = PartFileName(entry->Settings.ActSceneName);
     if (name.empty() || !tnfs::Exists(name)) return false;
-    auto text = tnfs::ReadWholeFile(name, kMaxPartFileBytes);
+    std::string reason;
+    auto text = tnfs::ReadWholeFile(name, kMaxPartFileBytes, reason);
     if (!text) {
         CInfo(CInfo::kRead,
-              DisplayPath(name) + " (" + ReadFailureReason(name, kMaxPartFileBytes) + ")")
+              PathWithReason(DisplayPath(name), ReadFailureReason(name, kMaxPartFileBytes, reason)))
             .Report();
         return false;
     }

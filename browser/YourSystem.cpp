@@ -288,9 +288,11 @@ bool CYourSystem::ReadData() {
         CInfo(CInfo::kRead, path).Report();
         return false;
     }
-    auto bytes = tnfs::ReadWholeFile(kLogFile, kMaxLogBytes);
+    std::string reason;
+    auto bytes = tnfs::ReadWholeFile(kLogFile, kMaxLogBytes, reason);
     if (!bytes) {
-        CInfo(CInfo::kRead, path + " (" + ReadFailureReason(kLogFile, kMaxLogBytes) + ")").Report();
+        CInfo(CInfo::kRead, PathWithReason(path, ReadFailureReason(kLogFile, kMaxLogBytes, reason)))
+            .Report();
         return false;
     }
     try {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -199,36 +200,77 @@ std::vector<std::string> ListFolder(std::string_view folder) {
     return ReadFolder(*path);
 }
 
+std::string SystemErrorText(int error) {
+    static const locale_t english = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+    if (english) return ::strerror_l(error, english);
+    return std::strerror(error);
+}
+
 namespace {
 
-std::optional<std::string> ReadAll(FILE* f, size_t maxBytes) {
+// Opens a file for reading; `error` says why not.
+FILE* OpenHostFileForReading(const std::optional<std::string>& path, int& error) {
+    if (!path) {
+        error = ENOENT;
+        return nullptr;
+    }
+    if (PathIsFolder(*path)) {
+        error = EISDIR;
+        return nullptr;
+    }
+    FILE* f = std::fopen(path->c_str(), "rb");
+    if (!f) error = errno;
+    return f;
+}
+
+std::optional<std::string> ReadAll(FILE* f, size_t maxBytes, int& error) {
     if (!f) return std::nullopt;
+    errno = 0;
     std::string bytes;
     char buffer[65536];
-    bool tooLarge = false;
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
         if (bytes.size() + n > maxBytes) {
-            tooLarge = true;
+            error = EFBIG;
             break;
         }
         bytes.append(buffer, n);
     }
-    bool readError = std::ferror(f) != 0;
+    if (error == 0 && std::ferror(f)) error = errno != 0 ? errno : EIO;
     std::fclose(f);
-    if (tooLarge || readError) return std::nullopt;
+    if (error != 0) return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::string> ReadHostFile(const std::optional<std::string>& path, size_t maxBytes,
+                                        std::string& reason) {
+    int error = 0;
+    auto bytes = ReadAll(OpenHostFileForReading(path, error), maxBytes, error);
+    if (!bytes) reason = SystemErrorText(error != 0 ? error : EIO);
     return bytes;
 }
 
 }  // namespace
 
 std::optional<std::string> ReadWholeFile(std::string_view name, size_t maxBytes) {
-    return ReadAll(Open(name, "rb"), maxBytes);
+    std::string reason;
+    return ReadWholeFile(name, maxBytes, reason);
+}
+
+std::optional<std::string> ReadWholeFile(std::string_view name, size_t maxBytes,
+                                         std::string& reason) {
+    return ReadHostFile(Resolve(name, Access::Read), maxBytes, reason);
 }
 
 std::optional<std::string> ReadUserPickedFile(const std::string& hostPath, size_t maxBytes) {
-    if (hostPath.empty() || PathIsFolder(hostPath)) return std::nullopt;
-    return ReadAll(std::fopen(hostPath.c_str(), "rb"), maxBytes);
+    std::string reason;
+    return ReadUserPickedFile(hostPath, maxBytes, reason);
+}
+
+std::optional<std::string> ReadUserPickedFile(const std::string& hostPath, size_t maxBytes,
+                                              std::string& reason) {
+    if (hostPath.empty()) return ReadHostFile(std::nullopt, maxBytes, reason);
+    return ReadHostFile(hostPath, maxBytes, reason);
 }
 
 namespace {
@@ -268,6 +310,60 @@ void RemoveStaleTemporaryFiles(const std::string& targetPath) {
         }
         ::close(fd);
     }
+}
+
+// The writer's stream runs over these calls, so that the first failing one
+// leaves its errno with the writer.
+void Remember(AtomicWriter::Stream& stream, int error) {
+    if (stream.error == 0) stream.error = error != 0 ? error : EIO;
+}
+
+ssize_t StreamRead(void* cookie, char* buffer, size_t size) {
+    auto& stream = *static_cast<AtomicWriter::Stream*>(cookie);
+    for (;;) {
+        const ssize_t got = ::read(stream.fd, buffer, size);
+        if (got >= 0) return got;
+        if (errno != EINTR) {
+            Remember(stream, errno);
+            return -1;
+        }
+    }
+}
+
+// Returns how many bytes went out; fewer than asked marks the stream failed.
+ssize_t StreamWrite(void* cookie, const char* buffer, size_t size) {
+    auto& stream = *static_cast<AtomicWriter::Stream*>(cookie);
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t put = ::write(stream.fd, buffer + written, size - written);
+        if (put > 0) {
+            written += static_cast<size_t>(put);
+        } else if (put < 0 && errno == EINTR) {
+            continue;
+        } else {
+            Remember(stream, put < 0 ? errno : EIO);
+            break;
+        }
+    }
+    return static_cast<ssize_t>(written);
+}
+
+int StreamSeek(void* cookie, off64_t* offset, int whence) {
+    auto& stream = *static_cast<AtomicWriter::Stream*>(cookie);
+    const off64_t at = ::lseek64(stream.fd, *offset, whence);
+    if (at < 0) {
+        Remember(stream, errno);
+        return -1;
+    }
+    *offset = at;
+    return 0;
+}
+
+int StreamClose(void* cookie) {
+    auto& stream = *static_cast<AtomicWriter::Stream*>(cookie);
+    const int result = ::close(stream.fd);
+    stream.fd = -1;
+    return result;
 }
 
 }  // namespace
@@ -311,8 +407,12 @@ AtomicWriter::AtomicWriter(std::string_view name) {
     mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
-    file_ = ::fdopen(fd, "w+b");
+    stream_.fd = fd;
+    file_ = ::fopencookie(
+        &stream_, "w+",
+        {.read = StreamRead, .write = StreamWrite, .seek = StreamSeek, .close = StreamClose});
     if (!file_) {
+        stream_.fd = -1;
         Failed(errno);
         ::close(fd);
         ::unlink(tempPath_.c_str());
@@ -327,13 +427,17 @@ AtomicWriter::~AtomicWriter() {
 
 void AtomicWriter::Failed(int error) {
     failed_ = true;
-    if (reason_.empty()) reason_ = std::strerror(error != 0 ? error : EIO);
+    if (reason_.empty()) reason_ = SystemErrorText(error != 0 ? error : EIO);
+}
+
+int AtomicWriter::StreamError() const {
+    return stream_.error != 0 ? stream_.error : EIO;
 }
 
 bool AtomicWriter::Write(std::string_view bytes) {
     if (!file_) return false;
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-        Failed(errno);
+        Failed(StreamError());
     }
     return !failed_;
 }
@@ -341,9 +445,16 @@ bool AtomicWriter::Write(std::string_view bytes) {
 bool AtomicWriter::Commit() {
     if (!file_) return false;
     bool ok = !failed_;
-    if (ok && (std::fflush(file_) != 0 || std::ferror(file_) != 0)) ok = false;
-    if (ok && ::fsync(::fileno(file_)) != 0) ok = false;
-    if (!ok) Failed(errno);
+    // The stream may have failed before, in a write or seek made on File():
+    // its recorded error is the reason, not whatever errno holds now.
+    if (ok && (std::fflush(file_) != 0 || std::ferror(file_) != 0)) {
+        Failed(StreamError());
+        ok = false;
+    }
+    if (ok && ::fsync(stream_.fd) != 0) {
+        Failed(errno);
+        ok = false;
+    }
     // Renamed while still open and locked, so no other save takes the file
     // for a dead writer's in between.
     if (ok && std::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) {

@@ -48,14 +48,25 @@ bool MakeFolder(std::string_view name);
 // Names of the entries in a folder, sorted; empty when the folder is missing.
 std::vector<std::string> ListFolder(std::string_view folder);
 
+// The system's description of an error number ("No space left on device"),
+// in English whatever locale the program runs in: the programs' texts are
+// English, and a translated text could come in another encoding.
+std::string SystemErrorText(int error);
+
 // Reads a whole file of at most maxBytes; nothing when missing, unreadable or
 // larger.
 std::optional<std::string> ReadWholeFile(std::string_view name, size_t maxBytes);
+// The same, telling why it failed in `reason` ("Is a directory", "File too
+// large" for a file above maxBytes).
+std::optional<std::string> ReadWholeFile(std::string_view name, size_t maxBytes,
+                                         std::string& reason);
 
 // Reads a file that the user picked in a file dialog, named by a host path
 // (it may lie outside the working folder); same limits as ReadWholeFile.
 // System names never come here.
 std::optional<std::string> ReadUserPickedFile(const std::string& hostPath, size_t maxBytes);
+std::optional<std::string> ReadUserPickedFile(const std::string& hostPath, size_t maxBytes,
+                                              std::string& reason);
 
 // Writes a file so that the old contents survive any failure: the bytes go to
 // a temporary file in the same folder, which replaces the target only on
@@ -69,7 +80,8 @@ public:
 
     // The stream to write to (it can also be read back, e.g. to patch a
     // header); null when the target folder is missing or the temporary file
-    // could not be created.
+    // could not be created. Whatever fails on it, also inside a later flush,
+    // is remembered with the system's reason.
     FILE* File() const { return file_; }
     bool Write(std::string_view bytes);
     // Flushes, closes and renames over the target; false on any failure
@@ -79,10 +91,20 @@ public:
     // device"); empty while nothing failed.
     const std::string& FailureReason() const { return reason_; }
 
+    // The temporary file's descriptor and the first error a call on it met.
+    // The stream's own buffering hides which call failed and errno is gone by
+    // the time the failure shows, so the stream records it as it happens.
+    struct Stream {
+        int fd = -1;
+        int error = 0;
+    };
+
   private:
     void Failed(int error);
+    int StreamError() const;
 
     FILE* file_ = nullptr;
+    Stream stream_;
     std::string reason_;
     std::string tempPath_;
     std::string targetPath_;

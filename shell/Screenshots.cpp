@@ -1,6 +1,7 @@
 #include "Screenshots.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
 
@@ -40,9 +41,10 @@ uint8_t* ScreenshotBuffer(uint32_t size) {
     return g_shots.buffer;
 }
 
-bool ReportFailure(const std::string& name) {
+bool ReportFailure(const std::string& name, const std::string& reason) {
     if (!g_shots.failureReported) {
-        ErrorHandler::WriteLog("error.log", "Screenshot %s could not be written \n ", name.c_str());
+        ErrorHandler::WriteLog("error.log", "Screenshot %s could not be written: %s \n ",
+                               name.c_str(), reason.c_str());
         g_shots.failureReported = true;
     }
     return false;
@@ -108,7 +110,7 @@ bool SaveScreenshot(int32_t number, int32_t width, int32_t height) {
     const std::string name = ScreenshotName(number);
     const uint32_t imageSize = BmpRowBytes(width) * static_cast<uint32_t>(height);
     uint8_t* pixels = ScreenshotBuffer(imageSize);
-    if (!pixels) return ReportFailure(name);
+    if (!pixels) return ReportFailure(name, tnfs::SystemErrorText(ENOMEM));
     FillBmpPixels(reinterpret_cast<const uint32_t*>(target.address), target.pitch / 4, width,
                   height, pixels);
     if (!tnfs::IsFolder(kShotsFolder)) tnfs::MakeFolder(kShotsFolder);
@@ -117,7 +119,7 @@ bool SaveScreenshot(int32_t number, int32_t width, int32_t height) {
     const bool written =
         file.Write({reinterpret_cast<const char*>(header.data()), header.size()}) &&
         file.Write({reinterpret_cast<const char*>(pixels), imageSize}) && file.Commit();
-    return written || ReportFailure(name);
+    return written || ReportFailure(name, file.FailureReason());
 }
 
 void FreeScreenshotBuffer() {

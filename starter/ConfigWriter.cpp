@@ -220,8 +220,9 @@ bool WriteConfigFile(const LauncherState& state) {
         }
         return false;
     }
-    if (!tnfs::WriteWholeFile(kConfigFile, *text)) {
-        WinInfoMsg("CONFIG_WRITE_ERROR: %s could not be written", kConfigFile);
+    std::string reason;
+    if (!tnfs::WriteWholeFile(kConfigFile, *text, reason)) {
+        WinInfoMsg("The settings file %s could not be written: %s.", kConfigFile, reason.c_str());
         return false;
     }
     return true;

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <cstdio>
 #include <cstdlib>
 
 #include "NumberText.h"
@@ -48,7 +47,7 @@ void CAutoClose::Answer(QWidget* modal) {
     if (modal == m_pMain) {
         m_pMain->reject();
     } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        std::fprintf(stderr, "TNResultBrowser: %s\n", box->text().toLocal8Bit().constData());
+        // Its text is already on standard error: every box notes it there.
         QAbstractButton* answer = box->escapeButton();
         if (!answer) answer = box->defaultButton();
         if (!answer && !box->buttons().isEmpty()) answer = box->buttons().first();

@@ -5,7 +5,7 @@
 // comment and clock dialogs keep what they were given, the file dialog is
 // cancelled), and the main dialog is closed like its window's close button
 // (the database is saved) that many milliseconds after it appeared. The text
-// of every answered message box goes to standard error.
+// of every message box is on standard error as always.
 
 #include <QDialog>
 #include <QElapsedTimer>

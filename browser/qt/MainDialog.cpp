@@ -8,6 +8,7 @@
 
 #include "AboutDialog.h"
 #include "BrowserArt.h"
+#include "BrowserPaths.h"
 #include "DatabaseList.h"
 #include "DialogPictures.h"
 #include "DialogUnits.h"
@@ -181,9 +182,11 @@ void CMainDLG::OnImportDatabase() {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString picked = dialog.selectedFiles().first();
     const std::string hostPath = QFile::encodeName(picked).toStdString();
-    std::optional<std::string> bytes = tnfs::ReadUserPickedFile(hostPath, kMaxDatabaseFileBytes);
+    std::string reason;
+    std::optional<std::string> bytes =
+        tnfs::ReadUserPickedFile(hostPath, kMaxDatabaseFileBytes, reason);
     if (!bytes) {
-        CInfo(CInfo::kRead, FromQt(picked)).Report();
+        CInfo(CInfo::kRead, PathWithReason(FromQt(picked), reason)).Report();
         return;
     }
     m_pSession->OnImportBytes(*bytes, FromQt(picked));

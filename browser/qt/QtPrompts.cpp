@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
 
 #include "CommentDialog.h"
 #include "CpuFreqDialog.h"
@@ -22,11 +23,18 @@ QWidget* CQtPrompts::Owner() const {
     return QApplication::activeWindow();
 }
 
+// The terminal keeps a note of what each box says, as the launcher's and the
+// engine's boxes do, so a failure is not lost with a closed box.
+void CQtPrompts::NoteOnStandardError(const QString& text) {
+    std::fprintf(stderr, "%s: %s\n", kBoxTitle, text.toLocal8Bit().constData());
+}
+
 void CQtPrompts::ShowMessage(const std::string& text, PromptIcon icon) {
     QMessageBox::Icon boxIcon = QMessageBox::Information;
     if (icon == PromptIcon::Stop) boxIcon = QMessageBox::Critical;
     if (icon == PromptIcon::Question) boxIcon = QMessageBox::Question;
     QMessageBox box(boxIcon, kBoxTitle, ToQt(text), QMessageBox::Ok, Owner());
+    NoteOnStandardError(box.text());
     box.exec();
 }
 
@@ -34,6 +42,7 @@ bool CQtPrompts::AskYesNo(const std::string& text) {
     QMessageBox box(QMessageBox::Question, kBoxTitle, ToQt(text),
                     QMessageBox::Yes | QMessageBox::No, Owner());
     box.setEscapeButton(QMessageBox::No);
+    NoteOnStandardError(box.text());
     return box.exec() == QMessageBox::Yes;
 }
 

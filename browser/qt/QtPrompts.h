@@ -32,6 +32,7 @@ class CQtPrompts final : public CBrowserPrompts {
 
   private:
     QWidget* Owner() const;
+    static void NoteOnStandardError(const QString& text);
 
     QPointer<QWidget> m_pOwner;
     CBrowserPrompts* m_pPrevious = nullptr;

@@ -1,11 +1,17 @@
 // The database file: golden bytes, every older version, damaged files.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "BrowserTestSupport.h"
 #include "Database.h"
+#include "FileSizeLimit.h"
 #include "TempFolder.h"
 
 namespace browser {
@@ -402,13 +408,103 @@ TEST(DatabaseFile, AnUnreadableFileIsNeverSavedOver) {
     CDatabase db;
     db.Load();
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0], "Couldn't read: " + folder.Path() +
-                                       "/data/Database.tdb (No description available) !");
+    EXPECT_EQ(prompts.messages[0],
+              "Couldn't read: " + folder.Path() + "/data/Database.tdb (Is a directory) !");
     db.AddEntry(test::SampleEntry());
     EXPECT_FALSE(db.Save());
     ASSERT_EQ(prompts.messages.size(), 2u);
-    EXPECT_EQ(prompts.messages[1].rfind("Couldn't write:", 0), 0u);
+    EXPECT_EQ(prompts.messages[1],
+              "Couldn't write: " + folder.Path() + "/data/Database.tdb (Is a directory) !");
     EXPECT_TRUE(std::filesystem::is_directory(folder.HostPath("data/Database.tdb")));
+}
+
+// Every file message names the file and why, in the system's words where the
+// system refused: "Couldn't write: <path> (<reason>) !".
+TEST(DatabaseFile, FailedReadsAndSavesSayThePathAndTheReason) {
+    const std::string kNoCopy = "the damaged file could not be copied, it is not overwritten:";
+    const struct {
+        const char* what;
+        void (*prepare)(const TempFolder&);
+        void (*act)(CDatabase&);
+        rlim_t sizeLimit;  // 0: none; the database takes 1,609 bytes
+        bool needsPermissions;
+        std::vector<std::string> messages;  // "@" stands for the working folder
+    } cases[] = {
+        {"a save past the file size limit",
+         [](const TempFolder&) {},
+         [](CDatabase& db) { db.Save(); },
+         100,
+         false,
+         {"Couldn't write: @/Data/Database.tdb (File too large) !"}},
+        {"a save into a read-only folder",
+         [](const TempFolder& f) {
+             std::filesystem::create_directories(f.HostPath("data"));
+             ::chmod(f.HostPath("data").c_str(), 0555);
+         },
+         [](CDatabase& db) { db.Save(); },
+         0,
+         true,
+         {"Couldn't write: @/data/Database.tdb (Permission denied) !"}},
+        {"an unreadable database",
+         [](const TempFolder& f) {
+             f.WriteHostFile(kDbHost, TwoGoodEntries());
+             ::chmod(f.HostPath(kDbHost).c_str(), 0);
+         },
+         [](CDatabase& db) {
+             db.Load();
+             db.Save();
+         },
+         0,
+         true,
+         {"Couldn't read: @/data/Database.tdb (Permission denied) !",
+          "Couldn't write: @/data/Database.tdb (Permission denied) !"}},
+        {"a damaged database whose copy cannot be made",
+         [](const TempFolder& f) {
+             f.WriteHostFile(kDbHost, Truncated());
+             std::filesystem::create_directories(f.HostPath(kBakHost));
+         },
+         [](CDatabase& db) {
+             db.Load();
+             db.Save();
+         },
+         0,
+         false,
+         {"Database: file ends before all entries were read (@/data/Database.tdb), 1/2, " +
+              kNoCopy + " @/data/Database.tdb (a folder of that name is in the way) !",
+          "Couldn't write: @/data/Database.tdb (" + kNoCopy +
+              " a folder of that name is in the way) !"}},
+        {"an import of a folder",
+         [](const TempFolder& f) { std::filesystem::create_directories(f.HostPath("other.tdb")); },
+         [](CDatabase& db) { db.Import("other.tdb", false); },
+         0,
+         false,
+         {"Couldn't read: @/other.tdb (Is a directory) !"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsPermissions && ::geteuid() == 0) {
+            // Permissions do not bind the superuser: the file is read and written.
+            continue;
+        }
+        TempFolder folder;
+        RecordingPrompts prompts;
+        c.prepare(folder);
+        CDatabase db;
+        db.AddEntry(test::SampleEntry());
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.sizeLimit != 0) limit.emplace(c.sizeLimit);
+            c.act(db);
+        }
+        std::vector<std::string> expected = c.messages;
+        for (std::string& text : expected) {
+            for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@')) {
+                text.replace(at, 1, folder.Path());
+            }
+        }
+        EXPECT_EQ(prompts.messages, expected);
+        ::chmod(folder.HostPath("data").c_str(), 0755);
+    }
 }
 
 TEST(DatabaseFile, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "BrowserStrings.h"
 #include "BrowserTestSupport.h"
 #include "TempFolder.h"
@@ -190,6 +192,14 @@ TEST(LogReader, ReadDataReportsTheFileAndTheReasonAndGoesOn) {
     EXPECT_TRUE(good.ReadData());
     EXPECT_EQ(prompts.messages.size(), 2u);
     EXPECT_EQ(good.FramesRendered, 3);
+
+    std::filesystem::remove(folder.HostPath("data/log.llf"));
+    std::filesystem::create_directories(folder.HostPath("data/log.llf"));
+    CYourSystem folderInPlace(nullptr);
+    EXPECT_FALSE(folderInPlace.ReadData());
+    ASSERT_EQ(prompts.messages.size(), 3u);
+    EXPECT_EQ(prompts.messages[2],
+              "Couldn't read: " + folder.Path() + "/data/log.llf (Is a directory) !");
 }
 
 // A value no run of the engine can write is refused by name, as a damaged

@@ -133,5 +133,36 @@ TEST(Program, WithoutADisplaySaysSoAndEndsWithOne) {
     }
 }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// A folder where the database should be: the box at start and the one at the
+// exit save say the path and the system's reason, and standard error keeps
+// each once.
+TEST(Program, FileFailuresReachStandardErrorWithTheReason) {
+    uitest::App();
+    TempFolder folder;
+    std::filesystem::create_directories(folder.HostPath("data/Database.tdb"));
+
+    Outcome run = RunProgram(folder.Path(), {});
+    ASSERT_TRUE(run.normalExit) << run.errors;
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    const std::string path = folder.Path() + "/data/Database.tdb";
+    EXPECT_EQ(Occurrences(run.errors,
+                          "TNResultBrowser: Couldn't read: " + path + " (Is a directory) !\n"),
+              1u)
+        << run.errors;
+    EXPECT_EQ(Occurrences(run.errors,
+                          "TNResultBrowser: Couldn't write: " + path + " (Is a directory) !\n"),
+              1u)
+        << run.errors;
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
 }  // namespace
 }  // namespace browser

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Config.h"
 #include "EngineTestSupport.h"
+#include "FileSizeLimit.h"
 #include "FramePresentation.h"
 #include "Screenshots.h"
 #include "normhi.h"
@@ -196,16 +199,47 @@ TEST_F(Screenshots, TheFrameIsSavedBottomRowFirstInBlueGreenRed) {
     FreeScreenshotBuffer();
 }
 
-TEST_F(Screenshots, AShotThatCannotBeWrittenIsReportedOnce) {
+TEST_F(Screenshots, AShotThatCannotBeWrittenIsReportedOnceWithTheReason) {
     Open(true);
-    folder_.WriteHostFile("shots", "a file where the folder should be");
-    EXPECT_FALSE(SaveScreenshot(0, 8, 4));
-    EXPECT_FALSE(SaveScreenshot(1, 8, 4));
-    const std::string log = folder_.ReadHostFile("error.log");
-    EXPECT_NE(log.find("pic00000.bmp"), std::string::npos) << log;
-    EXPECT_EQ(log.find("pic00001.bmp"), std::string::npos) << log;
-    EXPECT_EQ(folder_.ReadHostFile("shots"), "a file where the folder should be");
-    FreeScreenshotBuffer();
+    const struct {
+        const char* what;
+        bool fileInPlaceOfTheFolder;
+        rlim_t sizeLimit;  // 0: none; an 8 x 4 shot takes 150 bytes
+        const char* reason;
+    } cases[] = {
+        {"a file where the folder should be", true, 0,
+         "its folder is missing or the name is not allowed"},
+        {"a file size limit below the shot", false, 120, "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder_.HostPath("shots"));
+        std::filesystem::remove(folder_.HostPath("error.log"));
+        if (c.fileInPlaceOfTheFolder) {
+            folder_.WriteHostFile("shots", "a file where the folder should be");
+        }
+        bool first = true;
+        bool second = true;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.sizeLimit != 0) limit.emplace(c.sizeLimit);
+            first = SaveScreenshot(0, 8, 4);
+            second = SaveScreenshot(1, 8, 4);
+        }
+        EXPECT_FALSE(first);
+        EXPECT_FALSE(second);
+        const std::string log = folder_.ReadHostFile("error.log");
+        EXPECT_NE(log.find(std::string("pic00000.bmp could not be written: ") + c.reason),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("pic00001.bmp"), std::string::npos) << log;
+        if (c.fileInPlaceOfTheFolder) {
+            EXPECT_EQ(folder_.ReadHostFile("shots"), "a file where the folder should be");
+        } else {
+            EXPECT_FALSE(folder_.HostExists("shots/pic00000.bmp"));
+        }
+        FreeScreenshotBuffer();
+    }
 }
 
 TEST_F(Screenshots, ASizeLargerThanThePageIsCutToIt) {

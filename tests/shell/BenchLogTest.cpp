@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "BenchLog.h"
 #include "EngineGlobals.h"
 #include "ErrorHandler.h"
+#include "FileSizeLimit.h"
 #include "RunProgress.h"
 #include "TempFolder.h"
 
@@ -217,17 +219,26 @@ TEST_F(BenchLogFileTest, AFailedWriteIsSaidWithTheFileAndTheReason) {
     const struct {
         const char* what;
         const char* folderToMake;
+        rlim_t sizeLimit;  // 0: none
         const char* reason;
     } cases[] = {
-        {"no data folder", nullptr, "its folder is missing"},
-        {"a folder in the way", "data/log.llf", "a folder of that name is in the way"},
+        {"no data folder", nullptr, 0, "its folder is missing"},
+        {"a folder in the way", "data/log.llf", 0, "a folder of that name is in the way"},
+        {"a file size limit below the log", "data", 100, "File too large"},
     };
     SetMessageBoxHandler(RecordShownBox);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ShownBoxes().clear();
+        std::filesystem::remove_all(folder_.HostPath("data"));
         if (c.folderToMake) std::filesystem::create_directories(folder_.HostPath(c.folderToMake));
-        EXPECT_FALSE(WriteBenchmarkLog(FixedInputs(kTimeline)));
+        bool written = true;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.sizeLimit != 0) limit.emplace(c.sizeLimit);
+            written = WriteBenchmarkLog(FixedInputs(kTimeline));
+        }
+        EXPECT_FALSE(written);
         ASSERT_EQ(ShownBoxes().size(), 1u);
         const ShownBox& box = ShownBoxes()[0];
         EXPECT_NE(box.text.find("The benchmark log data\\log.llf could not be written: "),

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ConfigWriter.h"
+#include "FileSizeLimit.h"
 #include "LauncherState.h"
 #include "LauncherTestSupport.h"
 #include "OptionButtons.h"
@@ -277,13 +283,44 @@ TEST_F(Config, NamesThatCannotBeRecordsAreRefused) {
     for (const char* ok : {"a", "A_b-9", "Scene1"}) EXPECT_TRUE(IsValidSceneName(ok)) << ok;
 }
 
-TEST_F(Config, FailedWriteSaysSoAndKeepsTheEarlierFile) {
-    // A folder in the way of the temporary file's rename.
-    folder_.WriteHostFile("config.cfg/keep", "x");
-    EXPECT_FALSE(WriteConfigFile(*state_));
-    ASSERT_EQ(boxes_.texts().size(), 1u);
-    EXPECT_EQ(boxes_.texts()[0], "CONFIG_WRITE_ERROR: config.cfg could not be written");
-    EXPECT_EQ(folder_.ReadHostFile("config.cfg/keep"), "x");
+TEST_F(Config, FailedWriteSaysWhyAndKeepsTheEarlierFile) {
+    const struct {
+        const char* what;
+        const char* earlierFile;  // host file set up before, unchanged after
+        rlim_t sizeLimit;         // 0: none; the file takes 2,976 bytes
+        bool readOnlyFolder;
+        const char* reason;
+    } cases[] = {
+        {"a folder in the way of the rename", "config.cfg/keep", 0, false,
+         "a folder of that name is in the way"},
+        {"a file size limit below the file", "config.cfg", 100, false, "File too large"},
+        {"a read-only working folder", "config.cfg", 0, true, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.readOnlyFolder && ::geteuid() == 0) {
+            // Folder permissions do not bind the superuser: the file is written.
+            continue;
+        }
+        TempFolder folder;
+        folder.WriteHostFile(c.earlierFile, "earlier");
+        if (c.readOnlyFolder) ::chmod(folder.Path().c_str(), 0555);
+        boxes_.texts().clear();
+        bool written = true;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.sizeLimit != 0) limit.emplace(c.sizeLimit);
+            written = WriteConfigFile(*state_);
+        }
+        ::chmod(folder.Path().c_str(), 0755);
+        EXPECT_FALSE(written);
+        ASSERT_EQ(boxes_.texts().size(), 1u);
+        EXPECT_EQ(
+            boxes_.texts()[0],
+            std::string("The settings file config.cfg could not be written: ") + c.reason + ".");
+        EXPECT_EQ(folder.ReadHostFile(c.earlierFile), "earlier");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+    }
 }
 
 }  // namespace
