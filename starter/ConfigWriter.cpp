@@ -212,11 +212,15 @@ bool WriteConfigFile(const LauncherState& state) {
         std::string_view scene = ListEntry(state.lists.SceneNames, state.SceneIndex);
         std::string_view data = ListEntry(state.lists.SceneDataNames, state.SceneIndex);
         if (!IsValidSceneName(scene)) {
-            WinInfoMsg("INVALID_SCENE_NAME: \"%s\" (at most 6 letters, digits, _ or -)",
-                       Printable(scene).c_str());
+            WinInfoMsg(
+                "The scene name \"%s\" of scn\\scenes.ini cannot be used (at most 6 "
+                "letters, digits, _ or -); config.cfg was not written.",
+                Printable(scene).c_str());
         } else {
-            WinInfoMsg("INVALID_DATA_NAME: \"%s\" (at most 14 letters, digits, _ or -)",
-                       Printable(data).c_str());
+            WinInfoMsg(
+                "The data name \"%s\" of scn\\datas.ini cannot be used (at most 14 "
+                "letters, digits, _ or -); config.cfg was not written.",
+                Printable(data).c_str());
         }
         return false;
     }

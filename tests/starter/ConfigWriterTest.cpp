@@ -274,11 +274,14 @@ TEST_F(Config, NamesThatCannotBeRecordsAreRefused) {
     EXPECT_EQ(Written(), "earlier");
     ASSERT_EQ(boxes_.texts().size(), std::size(refused));
     EXPECT_EQ(boxes_.texts()[0],
-              "INVALID_SCENE_NAME: \"abcdefg\" (at most 6 letters, digits, _ or -)");
+              "The scene name \"abcdefg\" of scn\\scenes.ini cannot be used (at most 6 letters, "
+              "digits, _ or -); config.cfg was not written.");
     EXPECT_EQ(boxes_.texts()[5],
-              "INVALID_SCENE_NAME: \"d?mo\" (at most 6 letters, digits, _ or -)");
+              "The scene name \"d?mo\" of scn\\scenes.ini cannot be used (at most 6 letters, "
+              "digits, _ or -); config.cfg was not written.");
     EXPECT_EQ(boxes_.texts()[8],
-              "INVALID_DATA_NAME: \"%s%n\" (at most 14 letters, digits, _ or -)");
+              "The data name \"%s%n\" of scn\\datas.ini cannot be used (at most 14 letters, "
+              "digits, _ or -); config.cfg was not written.");
 
     for (const char* ok : {"a", "A_b-9", "Scene1"}) EXPECT_TRUE(IsValidSceneName(ok)) << ok;
 }
