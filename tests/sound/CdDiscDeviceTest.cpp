@@ -49,10 +49,16 @@ class CdDisc : public SoundFixture {
     // tick and the window's messages after each step, as the running
     // system has them.
     std::vector<Frame> Play(int frames) {
+        const Deadline deadline(std::to_string(frames) + " frames of the CD's output");
         std::vector<Frame> out;
         while (static_cast<int>(out.size()) < frames) {
             const int n = std::min(441, frames - static_cast<int>(out.size()));
             const std::vector<int16_t> s = Mono16(audio_->Pull(size_t(n) * 4));
+            if (s.size() < size_t(n) * 2) {
+                ADD_FAILURE() << "the output closed with " << frames - out.size()
+                              << " frames of the CD's output still awaited";
+                break;
+            }
             for (int i = 0; i < n; ++i) out.push_back({s[2 * i], s[2 * i + 1]});
             audio_->Tick();
             PumpWindowMessages();
@@ -63,6 +69,8 @@ class CdDisc : public SoundFixture {
         return Mci().Status(CdAudio::GetCdState().device, item, track).value_or(0xDEAD);
     }
 
+    // The first member, so that it bounds the fixture's set-up and tear-down too.
+    Deadline test_{"the test's calls into the sound system to return", std::chrono::seconds(30)};
     SoundSystem sound_;
     WindowHandle window_ = nullptr;
 };
@@ -118,7 +126,7 @@ TEST_F(CdDisc, ARangePlayedTwiceRepeatsTrackOne) {
     // The second play starts within a tick of the notice; only track 1 plays.
     size_t again = 44100;
     while (again < out.size() && out[again].left != 1000) ++again;
-    ASSERT_LT(again, 44100u + 4410u);
+    ASSERT_LT(again, 44100u + 4410u) << "the second play did not start within 100 ms of the end";
     for (size_t i = 0; i < out.size(); ++i) ASSERT_LT(out[i].left, 2000) << i;
     EXPECT_EQ(CdAudio::GetCdState().playing, 0);
 }
