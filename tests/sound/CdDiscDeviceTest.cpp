@@ -1,16 +1,19 @@
 // Audio CDs on the host media layer: a BIN/CUE image of two tone tracks
 // made here plays through the sound system's stream channel, on the manual
 // audio device, with positions and lengths in the device's time formats,
-// pause and resume, and the completion notice that ends CdAudio's play.
+// pause and resume, and the completion notice that ends CdAudio's play;
+// damaged images fail to open as missing ones do.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "CdAudio.h"
 #include "MciDevices.h"
+#include "ScopedEnvironment.h"
 #include "SoundSystem.h"
 #include "SoundTestSupport.h"
 
@@ -32,6 +35,37 @@ const char* const kCue =
 struct Frame {
     int16_t left, right;
 };
+
+// An NRG image's chunk: its id, a 32-bit big-endian length and the data.
+std::string NrgChunk(const char* id, uint32_t length, const std::string& data = "") {
+    std::string out(id, 4);
+    PutBig(out, length, 4);
+    return out + data;
+}
+// The footers: where the chunk list starts, in 32 or 64 bits.
+std::string NeroFooter(uint32_t list) {
+    std::string out = "NERO";
+    PutBig(out, list, 4);
+    return out;
+}
+std::string Ner5Footer(uint64_t list) {
+    std::string out = "NER5";
+    PutBig(out, static_cast<uint32_t>(list >> 32), 4);
+    PutBig(out, static_cast<uint32_t>(list), 4);
+    return out;
+}
+
+// A TOC file of `tracks` one-sector tracks, the sectors of `bin` in turn,
+// each with `before` on its line first.
+std::string TocOfTracks(int tracks, const std::string& bin, const std::string& before = "") {
+    std::string toc = "CD_DA\n";
+    for (int i = 0; i < tracks; ++i) {
+        char start[16];
+        std::snprintf(start, sizeof start, "%02d:%02d:%02d", i / 4500, i / 75 % 60, i % 75);
+        toc += before + "TRACK AUDIO\nFILE \"" + bin + "\" " + start + " 00:00:01\n";
+    }
+    return toc;
+}
 
 class CdDisc : public SoundFixture {
   protected:
@@ -171,6 +205,50 @@ TEST_F(CdDisc, WhatCannotBeOpenedFailsWithTheDevicesError) {
     setenv("TESSARION_CD_DEVICE", folder_.HostPath("disc.cue").c_str(), 1);
     EXPECT_EQ(CdAudio::CdOpen("E:\\", 1, 1, 1), 1);
     unsetenv("TESSARION_CD_DEVICE");
+}
+
+// Images that take libcdio's readers down, by a crash, an abort or a read
+// that never ends, fail to open as a missing image does, named as the
+// element or by the variable; a TOC of 99 tracks, a full disc, opens.
+TEST_F(CdDisc, DamagedImagesFailToOpenWithTheDevicesError) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } damaged[] = {
+        // Chunks longer than the file, under either footer.
+        {"cues.nrg", std::string("CUES\x7f\xff\xff\xf0\0\0\0\0\0\0\0\0NERO\0\0\0\0", 24)},
+        {"cuex.nrg", NrgChunk("CUEX", 0x7ffffff0, std::string(8, '\0')) + Ner5Footer(0)},
+        {"sinf.nrg", NrgChunk("SINF", 0xfffffff0) + NeroFooter(0)},
+        // Chunks that fit, with what libcdio cannot read.
+        {"short-cues.nrg", NrgChunk("CUES", 4, std::string(4, '\0')) + NeroFooter(0)},
+        {"cd-text.nrg", NrgChunk("CDTX", 0) + NrgChunk("END!", 0) + NeroFooter(0)},
+        // More tracks than a disc holds, plainly and behind comment markers
+        // on lines so long that libcdio reads them in pieces.
+        {"tracks.toc", TocOfTracks(120, folder_.HostPath("disc.bin"))},
+        {"commented.toc",
+         TocOfTracks(120, folder_.HostPath("disc.bin"), "//" + std::string(509, ' '))},
+    };
+    for (const auto& image : damaged) {
+        SCOPED_TRACE(image.name);
+        folder_.WriteHostFile(image.name, image.bytes);
+        const Deadline deadline(std::string("the opening of ") + image.name);
+        ErrorCode = 0;
+        EXPECT_EQ(CdAudio::CdOpen(image.name, 1, 1, 1), 0);
+        EXPECT_EQ(ErrorCode, 8);
+        EXPECT_EQ(Detail(), "Open CD-Audio Device");
+        const ScopedEnvironment named("TESSARION_CD_DEVICE", folder_.HostPath(image.name).c_str());
+        ErrorCode = 0;
+        EXPECT_EQ(CdAudio::CdOpen(nullptr, 1, 1, 1), 0);
+        EXPECT_EQ(ErrorCode, 8);
+        EXPECT_EQ(Detail(), "Open CD-Audio Device");
+        EXPECT_EQ(CdAudio::GetCdState().device, kMciNoDevice);
+    }
+    folder_.WriteHostFile("full.toc", TocOfTracks(99, folder_.HostPath("disc.bin")));
+    ASSERT_EQ(CdAudio::CdOpen("full.toc", 99, 1, 1), 1) << ErrorHandler::GetErrorMessage();
+    EXPECT_EQ(StatusOf(MciStatusItem::NumberOfTracks), 99u);
+    const std::vector<Frame> first = Play(1);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first.front().left, 2023);  // disc.bin's sector 98
 }
 
 TEST_F(CdDisc, WithoutTheSoundSystemThereIsNoCd) {
