@@ -339,6 +339,9 @@ void CdDiscDevice::FillLocked(uint8_t* buffer, uint32_t bytes) {
             const Track& t = tracks_[index];
             const int32_t count =
                 std::min({kStageSectors, playEnd_ - sector, t.start + t.sectors - sector});
+            // Nothing to stage would leave this loop spinning under the sound
+            // lock; the rest of the request plays as silence instead.
+            if (count <= 0) break;
             staged_.assign(size_t{kSectorBytes} * count, 0);
             stagedSector_ = sector;
             // Data tracks and sectors that cannot be read play as silence.

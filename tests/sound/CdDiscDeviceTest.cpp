@@ -36,6 +36,15 @@ struct Frame {
     int16_t left, right;
 };
 
+// A TMSF position as a failure shows it best: "2 00:01:30".
+std::string TmsfText(std::optional<uint32_t> tmsf) {
+    if (!tmsf) return "none";
+    char text[24];
+    std::snprintf(text, sizeof text, "%u %02u:%02u:%02u", TmsfTrack(*tmsf), TmsfMinutes(*tmsf),
+                  TmsfSeconds(*tmsf), TmsfFrames(*tmsf));
+    return text;
+}
+
 // An NRG image's chunk: its id, a 32-bit big-endian length and the data.
 std::string NrgChunk(const char* id, uint32_t length, const std::string& data = "") {
     std::string out(id, 4);
@@ -249,6 +258,46 @@ TEST_F(CdDisc, DamagedImagesFailToOpenWithTheDevicesError) {
     const std::vector<Frame> first = Play(1);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first.front().left, 2023);  // disc.bin's sector 98
+}
+
+// The first sector of a track belongs to it and the one before to the track
+// before, in the position and track the device reports there and in what
+// plays from there.
+TEST_F(CdDisc, ATracksFirstSectorBelongsToIt) {
+    const std::optional<uint16_t> device = Mci().Open("cdaudio", "disc.cue");
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(Mci().SetTimeFormatTmsf(*device));
+    const struct {
+        const char* where;
+        uint32_t from;      // where a play starts
+        int frames;         // frames played from there
+        uint32_t track;     // then the current track,
+        uint32_t position;  // the position,
+        int16_t next;       // and the marker of the sector that plays next
+    } cases[] = {
+        {"at track 1's last sector", MakeTmsf(1, 0, 0, 74), 0, 1, MakeTmsf(1, 0, 0, 74), 1074},
+        {"played into track 1's last sector", MakeTmsf(1, 0, 0, 73), kSectorFrames, 1,
+         MakeTmsf(1, 0, 0, 74), 1074},
+        {"at track 2's first sector", MakeTmsf(2), 0, 2, MakeTmsf(2), 2000},
+        {"played into track 2's first sector", MakeTmsf(1, 0, 0, 74), kSectorFrames, 2, MakeTmsf(2),
+         2000},
+        {"played past track 2's first sector", MakeTmsf(2), kSectorFrames, 2, MakeTmsf(2, 0, 0, 1),
+         2001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        {
+            const Deadline deadline("the play from " + TmsfText(c.from) + " to start");
+            ASSERT_TRUE(Mci().Play(*device, window_, c.from, MakeTmsf(3)));
+        }
+        Play(c.frames);
+        EXPECT_EQ(Mci().Status(*device, MciStatusItem::CurrentTrack), c.track);
+        EXPECT_EQ(TmsfText(Mci().Status(*device, MciStatusItem::Position)), TmsfText(c.position));
+        const std::vector<Frame> next = Play(1);
+        ASSERT_EQ(next.size(), 1u);
+        EXPECT_EQ(next.front().left, c.next);
+    }
+    EXPECT_EQ(TmsfText(Mci().Status(*device, MciStatusItem::Position, 2)), TmsfText(MakeTmsf(2)));
 }
 
 TEST_F(CdDisc, WithoutTheSoundSystemThereIsNoCd) {
