@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "CdImageChecks.h"
 #include "SoundState.h"
 
 using namespace sound;
@@ -51,8 +52,12 @@ CdIo_t* OpenSource(const std::string& source) {
     if (source.empty()) return cdio_open(nullptr, DRIVER_DEVICE);
     if (EndsWith(source, ".cue")) return cdio_open_cue(source.c_str());
     if (EndsWith(source, ".bin")) return cdio_open_bincue(source.c_str());
-    if (EndsWith(source, ".toc")) return cdio_open_cdrdao(source.c_str());
-    if (EndsWith(source, ".nrg")) return cdio_open_nrg(source.c_str());
+    if (EndsWith(source, ".toc")) {
+        return cdimage::TocFileIsWhole(source) ? cdio_open_cdrdao(source.c_str()) : nullptr;
+    }
+    if (EndsWith(source, ".nrg")) {
+        return cdimage::NrgImageIsWhole(source) ? cdio_open_nrg(source.c_str()) : nullptr;
+    }
     return cdio_open(source.c_str(), DRIVER_DEVICE);
 }
 
@@ -334,6 +339,9 @@ void CdDiscDevice::FillLocked(uint8_t* buffer, uint32_t bytes) {
             const Track& t = tracks_[index];
             const int32_t count =
                 std::min({kStageSectors, playEnd_ - sector, t.start + t.sectors - sector});
+            // Nothing to stage would leave this loop spinning under the sound
+            // lock; the rest of the request plays as silence instead.
+            if (count <= 0) break;
             staged_.assign(size_t{kSectorBytes} * count, 0);
             stagedSector_ = sector;
             // Data tracks and sectors that cannot be read play as silence.

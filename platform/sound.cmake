@@ -14,6 +14,7 @@ add_library(platform_sound STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SoundMixer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioBackend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MciDevices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CdImageChecks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CdDiscDevice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MidiSequencerDevice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CdAudio.cpp

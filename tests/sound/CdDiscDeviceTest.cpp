@@ -1,16 +1,19 @@
 // Audio CDs on the host media layer: a BIN/CUE image of two tone tracks
 // made here plays through the sound system's stream channel, on the manual
 // audio device, with positions and lengths in the device's time formats,
-// pause and resume, and the completion notice that ends CdAudio's play.
+// pause and resume, and the completion notice that ends CdAudio's play;
+// damaged images fail to open as missing ones do.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "CdAudio.h"
 #include "MciDevices.h"
+#include "ScopedEnvironment.h"
 #include "SoundSystem.h"
 #include "SoundTestSupport.h"
 
@@ -33,6 +36,46 @@ struct Frame {
     int16_t left, right;
 };
 
+// A TMSF position as a failure shows it best: "2 00:01:30".
+std::string TmsfText(std::optional<uint32_t> tmsf) {
+    if (!tmsf) return "none";
+    char text[24];
+    std::snprintf(text, sizeof text, "%u %02u:%02u:%02u", TmsfTrack(*tmsf), TmsfMinutes(*tmsf),
+                  TmsfSeconds(*tmsf), TmsfFrames(*tmsf));
+    return text;
+}
+
+// An NRG image's chunk: its id, a 32-bit big-endian length and the data.
+std::string NrgChunk(const char* id, uint32_t length, const std::string& data = "") {
+    std::string out(id, 4);
+    PutBig(out, length, 4);
+    return out + data;
+}
+// The footers: where the chunk list starts, in 32 or 64 bits.
+std::string NeroFooter(uint32_t list) {
+    std::string out = "NERO";
+    PutBig(out, list, 4);
+    return out;
+}
+std::string Ner5Footer(uint64_t list) {
+    std::string out = "NER5";
+    PutBig(out, static_cast<uint32_t>(list >> 32), 4);
+    PutBig(out, static_cast<uint32_t>(list), 4);
+    return out;
+}
+
+// A TOC file of `tracks` one-sector tracks, the sectors of `bin` in turn,
+// each with `before` on its line first.
+std::string TocOfTracks(int tracks, const std::string& bin, const std::string& before = "") {
+    std::string toc = "CD_DA\n";
+    for (int i = 0; i < tracks; ++i) {
+        char start[16];
+        std::snprintf(start, sizeof start, "%02d:%02d:%02d", i / 4500, i / 75 % 60, i % 75);
+        toc += before + "TRACK AUDIO\nFILE \"" + bin + "\" " + start + " 00:00:01\n";
+    }
+    return toc;
+}
+
 class CdDisc : public SoundFixture {
   protected:
     CdDisc() {
@@ -49,10 +92,16 @@ class CdDisc : public SoundFixture {
     // tick and the window's messages after each step, as the running
     // system has them.
     std::vector<Frame> Play(int frames) {
+        const Deadline deadline(std::to_string(frames) + " frames of the CD's output");
         std::vector<Frame> out;
         while (static_cast<int>(out.size()) < frames) {
             const int n = std::min(441, frames - static_cast<int>(out.size()));
             const std::vector<int16_t> s = Mono16(audio_->Pull(size_t(n) * 4));
+            if (s.size() < size_t(n) * 2) {
+                ADD_FAILURE() << "the output closed with " << frames - out.size()
+                              << " frames of the CD's output still awaited";
+                break;
+            }
             for (int i = 0; i < n; ++i) out.push_back({s[2 * i], s[2 * i + 1]});
             audio_->Tick();
             PumpWindowMessages();
@@ -63,6 +112,8 @@ class CdDisc : public SoundFixture {
         return Mci().Status(CdAudio::GetCdState().device, item, track).value_or(0xDEAD);
     }
 
+    // The first member, so that it bounds the fixture's set-up and tear-down too.
+    Deadline test_{"the test's calls into the sound system to return", std::chrono::seconds(30)};
     SoundSystem sound_;
     WindowHandle window_ = nullptr;
 };
@@ -118,7 +169,7 @@ TEST_F(CdDisc, ARangePlayedTwiceRepeatsTrackOne) {
     // The second play starts within a tick of the notice; only track 1 plays.
     size_t again = 44100;
     while (again < out.size() && out[again].left != 1000) ++again;
-    ASSERT_LT(again, 44100u + 4410u);
+    ASSERT_LT(again, 44100u + 4410u) << "the second play did not start within 100 ms of the end";
     for (size_t i = 0; i < out.size(); ++i) ASSERT_LT(out[i].left, 2000) << i;
     EXPECT_EQ(CdAudio::GetCdState().playing, 0);
 }
@@ -163,6 +214,90 @@ TEST_F(CdDisc, WhatCannotBeOpenedFailsWithTheDevicesError) {
     setenv("TESSARION_CD_DEVICE", folder_.HostPath("disc.cue").c_str(), 1);
     EXPECT_EQ(CdAudio::CdOpen("E:\\", 1, 1, 1), 1);
     unsetenv("TESSARION_CD_DEVICE");
+}
+
+// Images that take libcdio's readers down, by a crash, an abort or a read
+// that never ends, fail to open as a missing image does, named as the
+// element or by the variable; a TOC of 99 tracks, a full disc, opens.
+TEST_F(CdDisc, DamagedImagesFailToOpenWithTheDevicesError) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } damaged[] = {
+        // Chunks longer than the file, under either footer.
+        {"cues.nrg", std::string("CUES\x7f\xff\xff\xf0\0\0\0\0\0\0\0\0NERO\0\0\0\0", 24)},
+        {"cuex.nrg", NrgChunk("CUEX", 0x7ffffff0, std::string(8, '\0')) + Ner5Footer(0)},
+        {"sinf.nrg", NrgChunk("SINF", 0xfffffff0) + NeroFooter(0)},
+        // Chunks that fit, with what libcdio cannot read.
+        {"short-cues.nrg", NrgChunk("CUES", 4, std::string(4, '\0')) + NeroFooter(0)},
+        {"cd-text.nrg", NrgChunk("CDTX", 0) + NrgChunk("END!", 0) + NeroFooter(0)},
+        // More tracks than a disc holds, plainly and behind comment markers
+        // on lines so long that libcdio reads them in pieces.
+        {"tracks.toc", TocOfTracks(120, folder_.HostPath("disc.bin"))},
+        {"commented.toc",
+         TocOfTracks(120, folder_.HostPath("disc.bin"), "//" + std::string(509, ' '))},
+    };
+    for (const auto& image : damaged) {
+        SCOPED_TRACE(image.name);
+        folder_.WriteHostFile(image.name, image.bytes);
+        const Deadline deadline(std::string("the opening of ") + image.name);
+        ErrorCode = 0;
+        EXPECT_EQ(CdAudio::CdOpen(image.name, 1, 1, 1), 0);
+        EXPECT_EQ(ErrorCode, 8);
+        EXPECT_EQ(Detail(), "Open CD-Audio Device");
+        const ScopedEnvironment named("TESSARION_CD_DEVICE", folder_.HostPath(image.name).c_str());
+        ErrorCode = 0;
+        EXPECT_EQ(CdAudio::CdOpen(nullptr, 1, 1, 1), 0);
+        EXPECT_EQ(ErrorCode, 8);
+        EXPECT_EQ(Detail(), "Open CD-Audio Device");
+        EXPECT_EQ(CdAudio::GetCdState().device, kMciNoDevice);
+    }
+    folder_.WriteHostFile("full.toc", TocOfTracks(99, folder_.HostPath("disc.bin")));
+    ASSERT_EQ(CdAudio::CdOpen("full.toc", 99, 1, 1), 1) << ErrorHandler::GetErrorMessage();
+    EXPECT_EQ(StatusOf(MciStatusItem::NumberOfTracks), 99u);
+    const std::vector<Frame> first = Play(1);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first.front().left, 2023);  // disc.bin's sector 98
+}
+
+// The first sector of a track belongs to it and the one before to the track
+// before, in the position and track the device reports there and in what
+// plays from there.
+TEST_F(CdDisc, ATracksFirstSectorBelongsToIt) {
+    const std::optional<uint16_t> device = Mci().Open("cdaudio", "disc.cue");
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(Mci().SetTimeFormatTmsf(*device));
+    const struct {
+        const char* where;
+        uint32_t from;      // where a play starts
+        int frames;         // frames played from there
+        uint32_t track;     // then the current track,
+        uint32_t position;  // the position,
+        int16_t next;       // and the marker of the sector that plays next
+    } cases[] = {
+        {"at track 1's last sector", MakeTmsf(1, 0, 0, 74), 0, 1, MakeTmsf(1, 0, 0, 74), 1074},
+        {"played into track 1's last sector", MakeTmsf(1, 0, 0, 73), kSectorFrames, 1,
+         MakeTmsf(1, 0, 0, 74), 1074},
+        {"at track 2's first sector", MakeTmsf(2), 0, 2, MakeTmsf(2), 2000},
+        {"played into track 2's first sector", MakeTmsf(1, 0, 0, 74), kSectorFrames, 2, MakeTmsf(2),
+         2000},
+        {"played past track 2's first sector", MakeTmsf(2), kSectorFrames, 2, MakeTmsf(2, 0, 0, 1),
+         2001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        {
+            const Deadline deadline("the play from " + TmsfText(c.from) + " to start");
+            ASSERT_TRUE(Mci().Play(*device, window_, c.from, MakeTmsf(3)));
+        }
+        Play(c.frames);
+        EXPECT_EQ(Mci().Status(*device, MciStatusItem::CurrentTrack), c.track);
+        EXPECT_EQ(TmsfText(Mci().Status(*device, MciStatusItem::Position)), TmsfText(c.position));
+        const std::vector<Frame> next = Play(1);
+        ASSERT_EQ(next.size(), 1u);
+        EXPECT_EQ(next.front().left, c.next);
+    }
+    EXPECT_EQ(TmsfText(Mci().Status(*device, MciStatusItem::Position, 2)), TmsfText(MakeTmsf(2)));
 }
 
 TEST_F(CdDisc, WithoutTheSoundSystemThereIsNoCd) {

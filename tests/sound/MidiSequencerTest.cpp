@@ -41,6 +41,10 @@ class MidiSequencer : public SoundFixture {
     // Pulls 10 ms of output at a time, with a sound timer tick and the
     // window's messages after each; returns the peak of each 10 ms.
     std::vector<int> Play(int frames) {
+        const Deadline deadline(std::to_string(frames) + " frames of the music's output");
+        return PlaySteps(frames);
+    }
+    std::vector<int> PlaySteps(int frames) {
         std::vector<int> peaks;
         for (int done = 0; done < frames; done += kStep) {
             const std::vector<int16_t> s = Mono16(audio_->Pull(kStep * 4));
@@ -54,13 +58,16 @@ class MidiSequencer : public SoundFixture {
         return peaks;
     }
     // Plays until the notice has stopped the music; returns the frames
-    // pulled until then, or -1.
+    // pulled until then, or -1 after `limit` frames.
     int PlayToTheEnd(int limit) {
+        const Deadline deadline("the notice that ends the music");
         const int start = pulled_;
         while (pulled_ - start < limit) {
-            Play(kStep);
+            PlaySteps(kStep);
             if (!MidiMusic::GetMidiState().slot.playing) return pulled_;
         }
+        ADD_FAILURE() << "the notice that ends the music did not come within "
+                      << limit * 1000 / kRate << " ms of output";
         return -1;
     }
     uint32_t Position() {
@@ -69,6 +76,8 @@ class MidiSequencer : public SoundFixture {
             .value_or(0);
     }
 
+    // The first member, so that it bounds the fixture's set-up and tear-down too.
+    Deadline test_{"the test's calls into the sound system to return", std::chrono::seconds(30)};
     SoundSystem sound_;
     WindowHandle window_ = nullptr;
     int pulled_ = 0;

@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AudioBackend.h"
@@ -121,6 +127,47 @@ inline std::string CdTrackSectors(int track, int sectors) {
     }
     return out;
 }
+
+// Ends the test program with a failure naming what was awaited when the
+// scope has not been left within `limit`: a fault in the sound system can
+// leave a call spinning or a notice unsent, and the test must then say what
+// it waited for rather than hang until the test driver gives up.
+class Deadline {
+  public:
+    explicit Deadline(std::string awaited, std::chrono::seconds limit = std::chrono::seconds(10))
+        : watcher_([this, what = Describe(awaited), limit] { Watch(what, limit); }) {}
+    ~Deadline() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            left_ = true;
+        }
+        leftScope_.notify_one();
+        watcher_.join();
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+  private:
+    static std::string Describe(const std::string& awaited) {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name =
+            test ? std::string(test->test_suite_name()) + "." + test->name() : "a test";
+        return name + ": waiting for " + awaited;
+    }
+    void Watch(const std::string& what, std::chrono::seconds limit) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (leftScope_.wait_for(lock, limit, [this] { return left_; })) return;
+        std::fprintf(stderr, "%s: gave up after %lld s\n", what.c_str(),
+                     static_cast<long long>(limit.count()));
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable leftScope_;
+    bool left_ = false;
+    std::thread watcher_;  // last: it starts once the members above exist
+};
 
 // A scriptable media-device layer: every call is recorded, notices are
 // posted when a test says a play has finished.
