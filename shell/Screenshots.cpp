@@ -43,8 +43,11 @@ uint8_t* ScreenshotBuffer(uint32_t size) {
 
 bool ReportFailure(const std::string& name, const std::string& reason) {
     if (!g_shots.failureReported) {
+        // Said once, without a box: a box would stop the run it is saving.
         ErrorHandler::WriteLog("error.log", "Screenshot %s could not be written: %s \n ",
                                name.c_str(), reason.c_str());
+        std::fprintf(stderr, "Screenshot %s could not be written: %s\n", name.c_str(),
+                     reason.c_str());
         g_shots.failureReported = true;
     }
     return false;
