@@ -1,5 +1,6 @@
 #include "NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -45,10 +46,9 @@ bool FitsInt32(int64_t value) {
 }  // namespace
 
 int32_t ParseInt(std::string_view text) {
-    int64_t value = ScanLeadingInt(text);
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
+    return static_cast<int32_t>(std::clamp<int64_t>(ScanLeadingInt(text),
+                                                    std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
 }
 
 std::optional<int32_t> ParseIntInRange(std::string_view text) {

@@ -1,12 +1,12 @@
 #include "SceneLog.h"
 
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
 namespace {
-std::atomic<int32_t> errorsLogged{0};
-}
+// The engine's one thread writes every scene line.
+int32_t errorsLogged = 0;
+}  // namespace
 
 void LogSceneError(const char* format, ...) {
     char text[512];
@@ -19,5 +19,5 @@ void LogSceneError(const char* format, ...) {
 }
 
 int32_t SceneErrorsLogged() {
-    return errorsLogged.load();
+    return errorsLogged;
 }
