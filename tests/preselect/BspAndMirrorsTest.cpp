@@ -159,6 +159,40 @@ TEST_F(Mirrors, UsedUpViewDistanceLeavesOnlyTouchingObjects) {
         Contains(List(Preselect.MirrObjList[mirror], Preselect.MirrObjCount[mirror]), apart));
 }
 
+// With 3 of the view distance left beyond a floor mirror, an object 2.5 away
+// from it on each of two axes fits each axis alone but lies 3.54 away; one
+// 2 away on the same two axes (2.83) is shown.
+TEST_F(Mirrors, PlaneMirrorsMeasureTheGapOnAllAxesTogether) {
+    struct Case {
+        const char* axes;
+        float floorZ0;
+        float x, y, z;  // the centre of a unit sphere 2.5 away on both axes
+        float nearX, nearY, nearZ;
+    };
+    const Case cases[] = {
+        {"y and z", 15, 0, -5 + 2.5f + 1, 25 + 2.5f + 1, 4, -5 + 2 + 1, 25 + 2 + 1},
+        {"x and y", 0, 10 + 2.5f + 1, -5 + 2.5f + 1, 20, 10 + 2 + 1, -5 + 2 + 1, 20},
+        {"x and z", 0, 10 + 2.5f + 1, -4, 25 + 2.5f + 1, 10 + 2 + 1, -4, 25 + 2 + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.axes);
+        ResetAll();
+        SetView(view);
+        const int32_t floor = FloorY(-10, 10, -5, c.floorZ0, 25, 1);
+        Scene.ObjTable[floor].Reflect = 255;
+        const int32_t tooFar = Sphere(c.x, c.y, c.z, 1);
+        const int32_t near = Sphere(c.nearX, c.nearY, c.nearZ, 1);
+        Prepare();
+        const float used = std::sqrt(FrameVars.ViewRange2) - 3.0f;
+        Scene.ObjTable[floor].VisFlag = used * used;
+        RunMirrorAndLightStages(640, 480);
+        const std::vector<int32_t> inFloor =
+            List(Preselect.MirrObjList[floor], Preselect.MirrObjCount[floor]);
+        EXPECT_TRUE(Contains(inFloor, near));
+        EXPECT_FALSE(Contains(inFloor, tooFar));
+    }
+}
+
 TEST_F(Mirrors, SeeThroughObjectsListWhatLiesBehindThem) {
     const int32_t glass = Sphere(0, 0, 20, 3, 128);
     Scene.ObjTable[glass].MirrKind = 1;
