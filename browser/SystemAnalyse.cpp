@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "BrowserErrors.h"
 #include "BrowserStrings.h"
@@ -46,6 +47,22 @@ struct AmdAssocRow {
 constexpr AmdAssocRow kAmdAssocTable[] = {
     {0, -1}, {1, 1}, {2, 2}, {4, 4}, {6, 8}, {8, 16}, {15, 256},
 };
+
+std::optional<int32_t> AmdTableWays(int32_t code) {
+    for (const AmdAssocRow& row : kAmdAssocTable) {
+        if (row.code == code) return row.ways;
+    }
+    return std::nullopt;
+}
+
+// Leaf 0x80000005 reports a first-level cache's ways as a plain count in one
+// byte, 0xFF for fully associative; only leaf 0x80000006 uses the codes.
+std::optional<int32_t> AmdFirstLevelWays(int32_t count) {
+    if (count < 0 || count > 0xFF) return std::nullopt;
+    if (count == 0) return -1;
+    if (count == 0xFF) return 256;
+    return count;
+}
 
 constexpr const char* kIntelVendor = "GenuineIntel";
 constexpr const char* kAmdVendor = "AuthenticAMD";
@@ -202,6 +219,8 @@ void CSystemAnalyse::GetAmdFeatures() {
         SetFlag(m_Info.HasTSC, Bit(r.edx, 4));
         SetFlag(m_Info.HasMMX, Bit(r.edx, 23));
         SetFlag(m_Info.HasSSE, Bit(r.edx, 25));
+        SetFlag(m_Info.HasSSE2, Bit(r.edx, 26));
+        SetFlag(m_Info.HasSSE3, Bit(r.ecx, 0));
     }
     if (m_Info.MaxExtendedLevel >= 1) {
         CpuidRegs r = Cpuid(0x80000001);
@@ -326,15 +345,15 @@ bool CSystemAnalyse::DecodeIntelCache(CCacheInfo& cache, const CSystemInfo& reco
     return false;
 }
 
-bool CSystemAnalyse::DecodeAmdAssociativity(CCacheInfo& cache, const CSystemInfo&, int32_t) {
+bool CSystemAnalyse::DecodeAmdAssociativity(CCacheInfo& cache, const CSystemInfo&, int32_t mask) {
     if (cache.AssocCode == -1) return false;
-    for (const AmdAssocRow& row : kAmdAssocTable) {
-        if (row.code != cache.AssocCode) continue;
-        bool changed = cache.Associativity != row.ways;
-        cache.Associativity = row.ways;
-        return changed;
-    }
-    return false;
+    std::optional<int32_t> ways = (mask & (kCacheL1Code | kCacheL1Data)) != 0
+                                      ? AmdFirstLevelWays(cache.AssocCode)
+                                      : AmdTableWays(cache.AssocCode);
+    if (!ways) return false;
+    bool changed = cache.Associativity != *ways;
+    cache.Associativity = *ways;
+    return changed;
 }
 
 int32_t IntelCpuNameId(const CSystemInfo& r) {

@@ -36,6 +36,8 @@ class CSystemAnalyse {
     // Rules that work on any record.
     static bool DecodeIntelCache(CCacheInfo& cache, const CSystemInfo& record, int32_t mask);
     static bool NameIntelCpu(CSystemInfo& record);
+    // The ways of the cache's stored `AssocCode`: a plain count for the
+    // first-level caches (masks 1 and 2), a code of the table for the others.
     static bool DecodeAmdAssociativity(CCacheInfo& cache, const CSystemInfo& record, int32_t mask);
     static bool NameAmdCpu(CSystemInfo& record);
     // The database loader's step for one entry: the four cache rules and the

@@ -301,6 +301,82 @@ TEST(DatabaseFile, ProcessorRulesRunOnLoadAndReportAnUpdate) {
     EXPECT_TRUE(prompts.messages.empty());
 }
 
+// An AMD entry as the browser stored it: caches from leaves 0x80000005/6 with
+// their raw associativity numbers beside the ways then derived.
+CBenchEntry StoredAmdEntry(const char* name, int32_t signature, CCacheInfo code, CCacheInfo data,
+                           CCacheInfo l2) {
+    CBenchEntry e = test::SampleEntry(1.0f, 3);
+    CSystemInfo& si = e.SystemInfo;
+    si.Vendor = "AuthenticAMD";
+    si.CpuName = name;
+    si.Reserved = signature;
+    si.Family = (signature >> 8) & 0xF;
+    si.Model = (signature >> 4) & 0xF;
+    si.Stepping = signature & 0xF;
+    si.BrandIndex = -1;
+    si.CpuType = -1;
+    si.HasHyperThreading = 0;
+    si.HasSSE2 = 0;
+    si.HasSSE3 = 0;
+    si.L1CodeCache = code;
+    si.L1DataCache = data;
+    si.L2Cache = l2;
+    si.L3Cache = CCacheInfo();
+    si.Descriptors.fill(-1);
+    return e;
+}
+
+// Entries stored with first-level ways read through the second-level table
+// get the ways their stored count says; an old processor's 2-way caches, and
+// the file layout, stay as they are.
+TEST(DatabaseFile, StoredAmdEntriesGetTheFirstLevelWaysOfTheirCount) {
+    const struct {
+        const char* name;
+        CBenchEntry stored;
+        int32_t codeWays, dataWays;
+    } cases[] = {
+        {"EPYC",
+         StoredAmdEntry("AMD EPYC", 0x00B00F21, {16, 64, 32, 0, 8}, {-1, 64, 48, 0, 12},
+                        {8, 64, 1024, 0, 6}),
+         8, 12},
+        {"Athlon XP",
+         StoredAmdEntry("AMD Athlon(tm) XP", 0x681, {2, 64, 64, 0, 2}, {2, 64, 64, 0, 2},
+                        {16, 64, 256, 0, 8}),
+         2, 2},
+    };
+    for (const auto& c : cases) {
+        for (int version = 13; version <= 15; ++version) {
+            SCOPED_TRACE(testing::Message() << c.name << ", V1." << version);
+            TempFolder folder;
+            RecordingPrompts prompts;
+            const std::string written = test::WriteVersionFile(version, {c.stored});
+            folder.WriteHostFile(kDbHost, written);
+            CDatabase db;
+            db.Load();
+            ASSERT_EQ(db.Count(), 1);
+            CBenchEntry expected = c.stored;
+            expected.SystemInfo.L1CodeCache.Associativity = c.codeWays;
+            expected.SystemInfo.L1DataCache.Associativity = c.dataWays;
+            const CSystemInfo& si = db.Entries()[0].SystemInfo;
+            EXPECT_EQ(si.L1CodeCache, expected.SystemInfo.L1CodeCache);
+            EXPECT_EQ(si.L1DataCache, expected.SystemInfo.L1DataCache);
+            EXPECT_EQ(si.L2Cache, c.stored.SystemInfo.L2Cache);
+            EXPECT_EQ(si.CpuName, c.name[0] == 'E' ? "AMD EPYC" : "AMD Athlon(tm) XP");
+            // Only the bits were stored, not the leaves: the flags stay as read.
+            EXPECT_EQ(si.HasSSE2, 0);
+            const bool changed =
+                !(expected.SystemInfo.L1CodeCache == c.stored.SystemInfo.L1CodeCache &&
+                  expected.SystemInfo.L1DataCache == c.stored.SystemInfo.L1DataCache);
+            EXPECT_EQ(db.m_nUpdated, changed ? 1 : 0);
+            // Saved in the current layout with nothing but the ways changed; a
+            // current file that needed nothing is left as it was.
+            const bool saved = changed || version <= 13;
+            EXPECT_TRUE(folder.ReadHostFile(kDbHost) ==
+                        (saved ? test::WriteVersionFile(15, {expected}) : written));
+        }
+    }
+}
+
 struct DamageCase {
     const char* name;
     std::string (*make)();

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
+
 #include "BrowserTestSupport.h"
 #include "SystemAnalyse.h"
 
@@ -75,6 +79,34 @@ FakeProbe CurrentAmd() {
     return p;
 }
 
+// An Athlon 64 X2 of 2005 (family 15, extended model 2, model 3): SSE3, and
+// no deterministic cache leaf.
+FakeProbe Athlon64X2() {
+    FakeProbe p;
+    SetAmdVendor(p, 1, 0x80000018);
+    p.Set(1, {0x00020F32, 0x00020800, 0x00000001, 0x178BFBFF});
+    p.Set(0x80000001, {0x00020F32, 0x00000000, 0x00000003, 0xE3D3FBFF});
+    p.Set(0x80000005, {0xFF08FF08, 0xFF20FF20, 0x40020140, 0x40020140});
+    p.Set(0x80000006, {0x00000000, 0x42004200, 0x04008140, 0x00000000});
+    p.SetBrand("AMD Athlon(tm) 64 X2 Dual Core Processor 4800+");
+    return p;
+}
+
+// The AMD EPYC the project is built on (family 15 + 11, model 2): the
+// deterministic cache leaf is announced but answers nothing, so the caches
+// come from leaves 0x80000005 and 0x80000006 (first level 8-way and 12-way).
+FakeProbe EpycWithoutCacheLeaf() {
+    FakeProbe p;
+    SetAmdVendor(p, 0x0D, 0x80000021);
+    p.Set(1, {0x00B00F21, 0x07FE0800, 0xFED83203, 0x178BFBFF});
+    p.Set(0x80000001, {0x00B00F21, 0x40000000, 0x440001F1, 0x25D3FBFF});
+    p.Set(0x80000005, {0xFF60FF40, 0xFF60FF40, 0x300C0140, 0x20080140});
+    p.Set(0x80000006, {0x40802040, 0x60804040, 0x04006140, 0x0FE09140});
+    p.Set(0x8000001D, {0, 0, 0, 0});
+    p.SetBrand("AMD EPYC");
+    return p;
+}
+
 CSystemInfo Analyse(FakeProbe& probe) {
     RecordingPrompts prompts;
     CSystemAnalyse analyse(&probe);
@@ -130,7 +162,8 @@ TEST(SystemAnalyse, OldAmdByTheNamingTables) {
     EXPECT_EQ(s.Has3DNowExt, 1);
     EXPECT_EQ(s.HasAmdMmxExt, 1);
     EXPECT_EQ(s.HasSSE, 1);
-    EXPECT_EQ(s.HasSSE2, 0);  // not examined on AMD
+    EXPECT_EQ(s.HasSSE2, 0);  // the Athlon XP has none
+    EXPECT_EQ(s.HasSSE3, 0);
     EXPECT_EQ(s.Descriptors[0], -1);
 }
 
@@ -161,8 +194,90 @@ TEST(SystemAnalyse, CurrentAmdTakesAllCachesFromTheDeterministicLeaf) {
     EXPECT_EQ(s.L2Cache, CCacheInfo({8, 64, 512, 0, -1}));
     EXPECT_EQ(s.L3Cache, CCacheInfo({16, 64, 32768, 0, -1}));
     EXPECT_EQ(s.Has3DNow, 0);
+    EXPECT_EQ(s.HasSSE2, 1);
+    EXPECT_EQ(s.HasSSE3, 1);
+    EXPECT_EQ(s.HasHyperThreading, 0);  // not examined on AMD
     CSystemInfo loaded = s;
     EXPECT_FALSE(CSystemAnalyse::ApplyProcessorRules(loaded));
+}
+
+// What the recorded AMD leaves say, feature bits and first-level ways alike;
+// loading the result again keeps it.
+TEST(SystemAnalyse, AmdLeavesGiveTheirFeaturesAndFirstLevelWays) {
+    const struct {
+        const char* name;
+        FakeProbe (*probe)();
+        int32_t sse2, sse3, threeDNow;
+        CCacheInfo code, data, l2;
+    } cases[] = {
+        {"Athlon XP", OldAmd, 0, 0, 1, {2, 64, 64, 0, 2}, {2, 64, 64, 0, 2}, {16, 64, 256, 0, 8}},
+        {"Athlon 64 X2",
+         Athlon64X2,
+         1,
+         1,
+         1,
+         {2, 64, 64, 0, 2},
+         {2, 64, 64, 0, 2},
+         {16, 64, 1024, 0, 8}},
+        {"EPYC",
+         EpycWithoutCacheLeaf,
+         1,
+         1,
+         0,
+         {8, 64, 32, 0, 8},
+         {12, 64, 48, 0, 12},
+         {8, 64, 1024, 0, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeProbe probe = c.probe();
+        CSystemInfo s = Analyse(probe);
+        EXPECT_EQ(s.HasSSE, 1);
+        EXPECT_EQ(s.HasSSE2, c.sse2);
+        EXPECT_EQ(s.HasSSE3, c.sse3);
+        EXPECT_EQ(s.Has3DNow, c.threeDNow);
+        EXPECT_EQ(s.HasHyperThreading, 0);
+        EXPECT_EQ(s.L1CodeCache, c.code);
+        EXPECT_EQ(s.L1DataCache, c.data);
+        EXPECT_EQ(s.L2Cache, c.l2);
+        EXPECT_EQ(s.L3Cache, CCacheInfo());
+        CSystemInfo loaded = s;
+        EXPECT_FALSE(CSystemAnalyse::ApplyProcessorRules(loaded));
+        EXPECT_EQ(loaded.L1CodeCache, s.L1CodeCache);
+        EXPECT_EQ(loaded.L1DataCache, s.L1DataCache);
+    }
+}
+
+// A first-level cache reports its ways as a count, the second and third
+// level as a code of the table; the same stored number means different ways.
+TEST(SystemAnalyse, AmdWaysByCacheLevel) {
+    const struct {
+        int32_t mask, code, ways;
+    } cases[] = {
+        {kCacheL1Code, 8, 8}, {kCacheL1Data, 12, 12},    {kCacheL1Data, 2, 2},
+        {kCacheL1Code, 1, 1}, {kCacheL1Data, 0xFF, 256}, {kCacheL1Code, 0, -1},
+        {kCacheL2, 8, 16},    {kCacheL2, 6, 8},          {kCacheL2, 15, 256},
+        {kCacheL3, 8, 16},    {kCacheL3, 0, -1},
+    };
+    const CSystemInfo record;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask " << c.mask << ", code " << c.code);
+        CCacheInfo cache{-7, 64, 32, 0, c.code};
+        EXPECT_TRUE(CSystemAnalyse::DecodeAmdAssociativity(cache, record, c.mask));
+        EXPECT_EQ(cache, CCacheInfo({c.ways, 64, 32, 0, c.code}));
+        EXPECT_FALSE(CSystemAnalyse::DecodeAmdAssociativity(cache, record, c.mask));
+    }
+    // Numbers no processor reports leave the ways alone.
+    for (int32_t mask : {kCacheL1Code, kCacheL1Data, kCacheL2}) {
+        for (int32_t code : {-1, 256, 100000, -5}) {
+            CCacheInfo cache{4, 64, 32, 0, code};
+            EXPECT_FALSE(CSystemAnalyse::DecodeAmdAssociativity(cache, record, mask)) << code;
+            EXPECT_EQ(cache.Associativity, 4);
+        }
+    }
+    CCacheInfo l2{4, 64, 512, 0, 0xFF};
+    EXPECT_FALSE(CSystemAnalyse::DecodeAmdAssociativity(l2, record, kCacheL2));
+    EXPECT_EQ(l2.Associativity, 4);
 }
 
 TEST(SystemAnalyse, OtherVendorsAndNoIdentification) {
@@ -380,6 +495,45 @@ TEST(SystemAnalyse, LiveRunOnThisMachineGivesSaneValues) {
     EXPECT_EQ(s.MemoryMB % 8, 0);
     EXPECT_FALSE(s.OsName.empty());
     EXPECT_GE(s.OsMajor, 2);
+}
+
+// The flags of the first processor in /proc/cpuinfo; empty when there is none.
+std::set<std::string> KernelCpuFlags() {
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("flags", 0) != 0) continue;
+        size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::istringstream words(line.substr(colon + 1));
+        std::set<std::string> flags;
+        for (std::string w; words >> w;) flags.insert(w);
+        return flags;
+    }
+    return {};
+}
+
+TEST(SystemAnalyse, LiveRunAgreesWithTheKernelsFlags) {
+    const std::set<std::string> kernel = KernelCpuFlags();
+    if (kernel.empty()) GTEST_SKIP() << "no processor flags in /proc/cpuinfo";
+    RecordingPrompts prompts;
+    CSystemAnalyse analyse;
+    CSystemInfo s;
+    analyse.Analyse(s);
+    if (s.Vendor != "GenuineIntel" && s.Vendor != "AuthenticAMD") {
+        GTEST_SKIP() << "the analysis reads no extensions of " << s.Vendor;
+    }
+    const struct {
+        const char* flag;
+        int32_t CSystemInfo::*field;
+    } rows[] = {
+        {"tsc", &CSystemInfo::HasTSC},  {"mmx", &CSystemInfo::HasMMX},
+        {"sse", &CSystemInfo::HasSSE},  {"sse2", &CSystemInfo::HasSSE2},
+        {"pni", &CSystemInfo::HasSSE3},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(s.*row.field, kernel.count(row.flag) ? 1 : 0) << row.flag << " on " << s.Vendor;
+    }
 }
 
 }  // namespace
