@@ -169,17 +169,25 @@ constexpr StringEntry kStrings[] = {
     {308, "the file was kept as"},
     {309, "the damaged file could not be copied, it is not overwritten:"},
     {310, "key without a value"},
-    {311, "more frame times than FramesRendered"},
-    {312, "number of frame times differs from FramesRendered"},
+    {311, "the timeline comes before FramesRendered"},
+    {312, "the timeline holds %1 frame times for FramesRendered %2"},
     {313, "no valid frame times"},
-    {314, "FramesRendered above 10000"},
+    {314, "is missing"},
     {315, "No update page has been set up for this version."},
     {316, "Please enter a whole number."},
     {317, "(no address has been set up for this version)"},
     {318, "is not a number"},
-    {319, "is out of range"},
-    {320, "is too long"},
+    {319, "is not between %1 and %2"},
+    {320, "is longer than %1 characters"},
     {321, "frame time"},
+    {322, "in line"},
+    {323, "has no value"},
+    {324, "is below 0"},
+    {325, "is not above 0"},
+    {326, "is too large"},
+    {327, "is too small"},
+    {328, "is beyond 32 bits"},
+    {329, "gives a score above %1"},
     {330, "the file is not a results database"},
     {331, "no entries were read from it"},
 };
@@ -201,6 +209,23 @@ const char* FindString(int id) {
 std::string LoadString(int id) {
     const char* text = FindString(id);
     return text ? std::string(text) : std::string();
+}
+
+std::string FormatString(int id, const std::vector<std::string>& args) {
+    const std::string text = LoadString(id);
+    std::string result;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+            const auto n = static_cast<size_t>(text[i + 1] - '1');
+            if (n < args.size()) {
+                result += args[n];
+                ++i;
+                continue;
+            }
+        }
+        result += text[i];
+    }
+    return result;
 }
 
 }  // namespace browser

@@ -4,6 +4,7 @@
 // Unicode when it shows them.
 
 #include <string>
+#include <vector>
 
 namespace browser {
 
@@ -12,6 +13,9 @@ const char* FindString(int id);
 
 // The text of a string id; an empty text when the table has no such entry.
 std::string LoadString(int id);
+
+// The text of a string id with "%1" to "%9" replaced by the arguments.
+std::string FormatString(int id, const std::vector<std::string>& args);
 
 // Ids used by the non-visual core. The dialogs use the same table by number.
 enum StringId : int {
@@ -62,17 +66,25 @@ enum StringId : int {
     kStrKeptCopy = 308,
     kStrBackupFailed = 309,
     kStrLogEmptyValue = 310,
-    kStrLogTooManyFrames = 311,
+    kStrLogTimelineFirst = 311,
     kStrLogFrameCountMismatch = 312,
     kStrLogNoFrameTimes = 313,
-    kStrLogFrameCountTooHigh = 314,
+    kStrLogMissing = 314,
     kStrNoUpdatePage = 315,
     kStrNotWholeNumber = 316,
     kStrNoMailAddress = 317,
     kStrLogNotANumber = 318,
-    kStrLogOutOfRange = 319,
+    kStrLogNotBetween = 319,
     kStrLogTooLong = 320,
     kStrLogFrameTime = 321,
+    kStrLogInLine = 322,
+    kStrLogNoValue = 323,
+    kStrLogBelowZero = 324,
+    kStrLogNotAboveZero = 325,
+    kStrLogTooLarge = 326,
+    kStrLogTooSmall = 327,
+    kStrLogBeyond32Bits = 328,
+    kStrLogScoreTooHigh = 329,
     kStrNotADatabase = 330,
     kStrNoEntriesRead = 331,
 };

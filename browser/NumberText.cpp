@@ -57,6 +57,12 @@ std::optional<int32_t> ParseIntInRange(std::string_view text) {
     return static_cast<int32_t>(value);
 }
 
+bool HasLeadingInt(std::string_view text) {
+    text = SkipSpace(text);
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+    return !text.empty() && text[0] >= '0' && text[0] <= '9';
+}
+
 std::optional<int32_t> ParseWholeNumber(std::string_view text) {
     while (!text.empty() && IsCSpace(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsCSpace(text.back())) text.remove_suffix(1);
@@ -78,6 +84,10 @@ std::optional<int32_t> ParseWholeNumber(std::string_view text) {
 }
 
 double ParseDouble(std::string_view text) {
+    return ParseLeadingDouble(text).value_or(0.0);
+}
+
+std::optional<double> ParseLeadingDouble(std::string_view text) {
     text = SkipSpace(text);
     bool negative = false;
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
@@ -85,11 +95,11 @@ double ParseDouble(std::string_view text) {
         text.remove_prefix(1);
     }
     // from_chars takes no sign of its own after ours.
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) return 0.0;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) return std::nullopt;
     double value = 0.0;
     auto result =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    if (result.ec == std::errc::invalid_argument) return 0.0;
+    if (result.ec == std::errc::invalid_argument) return std::nullopt;
     if (result.ec == std::errc::result_out_of_range) {
         // strtod gives HUGE_VAL on overflow and 0 on underflow; tell them apart
         // by the exponent's sign as from_chars leaves the value unset.

@@ -19,6 +19,10 @@ int32_t ParseInt(std::string_view text);
 // must not take a clamped value for the one written.
 std::optional<int32_t> ParseIntInRange(std::string_view text);
 
+// Whether atoi-like text holds a number at all: white space and a sign may
+// come before the first digit.
+bool HasLeadingInt(std::string_view text);
+
 // A whole number as a dialog's number field takes it: blanks around an
 // optional sign and digits, nothing else; nothing when the text is not such
 // a number or lies outside the 32-bit range.
@@ -28,6 +32,10 @@ std::optional<int32_t> ParseWholeNumber(std::string_view text);
 // optional sign, the longest number that follows (also "inf" and "nan");
 // no number gives 0.
 double ParseDouble(std::string_view text);
+
+// Like ParseDouble, but nothing where ParseDouble would give 0 for text that
+// does not start with a number.
+std::optional<double> ParseLeadingDouble(std::string_view text);
 
 // Converts to a 32-bit integer by truncation toward zero; values beyond the
 // range saturate and NaN gives 0.

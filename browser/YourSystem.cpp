@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "BrowserErrors.h"
 #include "BrowserPaths.h"
@@ -37,47 +39,106 @@ constexpr int32_t kMaxLogHeight = 1200;
 // log of the engine's.
 constexpr size_t kMaxLogText = 255;
 
-float ParseFloat(std::string_view text) {
-    return static_cast<float>(ParseDouble(text));
+// What a refusal shows of a text from the log: a control character would
+// break the message and a long text bury it.
+std::string Shown(std::string_view text) {
+    constexpr size_t kShownChars = 40;
+    std::string shown;
+    for (char c : text.substr(0, kShownChars)) {
+        const bool control = static_cast<unsigned char>(c) < 32 || c == 127;
+        shown += control ? '?' : c;
+    }
+    if (text.size() > kShownChars) shown += "...";
+    return shown;
 }
 
-// The key without its "=", as the reason names the value.
-std::string ValueName(std::string_view key) {
+// A value as written, quoted so that blanks show.
+std::string Quoted(std::string_view value) {
+    return "\"" + Shown(value) + "\"";
+}
+
+// The key without its "=", as the reason names the line.
+std::string KeyName(std::string_view key) {
     return std::string(key.substr(0, key.size() - 1));
 }
 
-// The timeline's frames are counted from 1, as the user counts its lines.
-std::string FrameTimeName(int32_t index) {
-    return LoadString(kStrLogFrameTime) + " " + FormatInt(int64_t{index} + 1);
+std::string KeyAndValue(std::string_view key, std::string_view value) {
+    return KeyName(key) + " " + Quoted(value);
 }
+
+// A frame time has no key; the user finds it by its line of the file.
+std::string FrameTimeName(std::string_view value, int32_t lineNumber) {
+    return LoadString(kStrLogFrameTime) + " " + Quoted(value) + " " + LoadString(kStrLogInLine) +
+           " " + FormatInt(lineNumber);
+}
+
+// The lines the score is made of. Without one of them the record would keep
+// a default that no run gives (a frame size of -1, no frames), so they are
+// required; the others may be missing and keep their defaults.
+enum RequiredLine : uint32_t {
+    kWidthLine = 1,
+    kHeightLine = 2,
+    kAllFrameTimeLine = 4,
+    kFramesRenderedLine = 8,
+};
+
+constexpr std::pair<RequiredLine, const char*> kRequiredLines[] = {
+    {kWidthLine, "Screen_X_Size"},
+    {kHeightLine, "Screen_Y_Size"},
+    {kAllFrameTimeLine, "AllFrameTime"},
+    {kFramesRenderedLine, "FramesRendered"},
+};
 
 // Why a time in milliseconds cannot be one the engine measured, or 0. A time
 // of 0 is the engine's for a stage that was switched off.
 int TimeFault(float time) {
     if (std::isnan(time)) return kStrLogNotANumber;
-    if (!std::isfinite(time) || time < 0.0f) return kStrLogOutOfRange;
+    if (std::isinf(time) && time > 0.0f) return kStrLogTooLarge;
+    if (time < 0.0f) return kStrLogBelowZero;
     return 0;
 }
 
 float TimeValue(std::string_view line, std::string_view key) {
-    float time = ParseFloat(CYourSystem::ExtractValueStr(line));
-    if (int fault = TimeFault(time)) throw LogFormatError{fault, ValueName(key)};
+    const std::string text = CYourSystem::ExtractValueStr(line);
+    const auto time = static_cast<float>(ParseDouble(text));
+    if (int fault = TimeFault(time)) throw LogFormatError{fault, KeyAndValue(key, text)};
     return time;
 }
 
-// A value that does not fit the record's integer is refused, not clamped.
+// Why a time that must be above 0 (a frame's, the whole run's) cannot be
+// this text, or 0; `time` receives the value.
+int DurationFault(std::string_view text, float& time) {
+    const std::optional<double> value = ParseLeadingDouble(text);
+    if (!value || std::isnan(*value)) return kStrLogNotANumber;
+    if (!(*value > 0.0)) return kStrLogNotAboveZero;
+    time = static_cast<float>(*value);
+    if (std::isinf(time)) return kStrLogTooLarge;
+    if (time == 0.0f) return kStrLogTooSmall;
+    return 0;
+}
+
+// A value that does not fit the record's integer is refused, not clamped. A
+// bounded value must be a number; a setting that is none stays 0, as read.
 int32_t IntValue(std::string_view line, std::string_view key, int32_t lowest, int32_t highest) {
-    std::optional<int32_t> value = ParseIntInRange(CYourSystem::ExtractValueStr(line));
-    if (!value || *value < lowest || *value > highest) {
-        throw LogFormatError{kStrLogOutOfRange, ValueName(key)};
+    const std::string text = CYourSystem::ExtractValueStr(line);
+    const bool bounded = lowest > std::numeric_limits<int32_t>::min() ||
+                         highest < std::numeric_limits<int32_t>::max();
+    if (bounded && !HasLeadingInt(text)) {
+        throw LogFormatError{kStrLogNotANumber, KeyAndValue(key, text)};
     }
-    return *value;
+    const std::optional<int32_t> value = ParseIntInRange(text);
+    if (value && *value >= lowest && *value <= highest) return *value;
+    if (!bounded) throw LogFormatError{kStrLogBeyond32Bits, KeyAndValue(key, text)};
+    throw LogFormatError{
+        kStrLogNotBetween, KeyAndValue(key, text), {FormatInt(lowest), FormatInt(highest)}};
 }
 
 // A text goes into the database as it stands, so its length is bounded here.
-std::string TextValue(std::string_view line, std::string_view name) {
+std::string TextValue(std::string_view line, std::string_view key) {
     std::string value = CYourSystem::ExtractValueStr(line);
-    if (value.size() > kMaxLogText) throw LogFormatError{kStrLogTooLong, std::string(name)};
+    if (value.size() > kMaxLogText) {
+        throw LogFormatError{kStrLogTooLong, KeyAndValue(key, value), {FormatInt(kMaxLogText)}};
+    }
     return value;
 }
 
@@ -147,8 +208,8 @@ constexpr const char* kStageKeys[kStageCount] = {
 }  // namespace
 
 std::string LogFormatError::Reason() const {
-    std::string reason = LoadString(reasonId);
-    return value.empty() ? reason : value + " " + reason;
+    std::string reason = FormatString(reasonId, args);
+    return subject.empty() ? reason : subject + " " + reason;
 }
 
 CYourSystem::CYourSystem(CSystemAnalyse* analyse) : m_pSystemAnalyse(analyse) {}
@@ -156,7 +217,7 @@ CYourSystem::CYourSystem(CSystemAnalyse* analyse) : m_pSystemAnalyse(analyse) {}
 std::string CYourSystem::ExtractValueStr(std::string_view line) {
     size_t eq = line.find('=');
     std::string_view value = eq == std::string_view::npos ? line : line.substr(eq + 1);
-    if (value.empty()) throw LogFormatError{kStrLogEmptyValue};
+    if (value.empty()) throw LogFormatError{kStrLogNoValue, Shown(line.substr(0, eq))};
     return std::string(value);
 }
 
@@ -166,10 +227,11 @@ void CYourSystem::ReadSettings(std::string_view line) {
         int32_t CBenchSettings::*field;
         int32_t lowest = std::numeric_limits<int32_t>::min();
         int32_t highest = std::numeric_limits<int32_t>::max();
+        uint32_t required = 0;
     };
     static constexpr Key kKeys[] = {
-        {"Screen_X_Size=", &CBenchSettings::Screen_X_Size, 1, kMaxLogWidth},
-        {"Screen_Y_Size=", &CBenchSettings::Screen_Y_Size, 1, kMaxLogHeight},
+        {"Screen_X_Size=", &CBenchSettings::Screen_X_Size, 1, kMaxLogWidth, kWidthLine},
+        {"Screen_Y_Size=", &CBenchSettings::Screen_Y_Size, 1, kMaxLogHeight, kHeightLine},
         {"Screen_Bitdepth=", &CBenchSettings::Screen_Bitdepth},
         {"Shadows=", &CBenchSettings::Shadows},
         {"Reflections=", &CBenchSettings::Reflections},
@@ -183,10 +245,11 @@ void CYourSystem::ReadSettings(std::string_view line) {
         // Stored as read: a depth of field of 2 passes is a setting of its
         // own, shown and filtered as such.
         Settings.*k.field = IntValue(line, k.key, k.lowest, k.highest);
+        m_nRequiredRead |= k.required;
         return;
     }
     if (StartsWith(line, "ActSceneName=")) {
-        Settings.ActSceneName = TextValue(line, "ActSceneName");
+        Settings.ActSceneName = TextValue(line, "ActSceneName=");
     }
 }
 
@@ -198,7 +261,6 @@ void CYourSystem::ReadResults(std::string_view line) {
     static constexpr Key kKeys[] = {
         {"MinFrameTime=", &CBenchEntry::MinFrameTime},
         {"MaxFrameTime=", &CBenchEntry::MaxFrameTime},
-        {"AllFrameTime=", &CBenchEntry::AllFrameTime},
         {"AllVGATime=", &CBenchEntry::AllVGATime},
     };
     for (const Key& k : kKeys) {
@@ -206,9 +268,15 @@ void CYourSystem::ReadResults(std::string_view line) {
         this->*k.field = TimeValue(line, k.key);
         return;
     }
-    if (StartsWith(line, "FramesRendered=")) {
-        FramesRendered = ParseInt(ExtractValueStr(line));
-        if (FramesRendered > kMaxFrames) throw LogFormatError{kStrLogFrameCountTooHigh};
+    if (StartsWith(line, "AllFrameTime=")) {
+        m_strAllFrameTime = ExtractValueStr(line);
+        if (int fault = DurationFault(m_strAllFrameTime, AllFrameTime)) {
+            throw LogFormatError{fault, KeyAndValue("AllFrameTime=", m_strAllFrameTime)};
+        }
+        m_nRequiredRead |= kAllFrameTimeLine;
+    } else if (StartsWith(line, "FramesRendered=")) {
+        FramesRendered = IntValue(line, "FramesRendered=", 1, kMaxFrames);
+        m_nRequiredRead |= kFramesRenderedLine;
     }
 }
 
@@ -226,29 +294,42 @@ void CYourSystem::ReadDetailedResults(std::string_view line) {
     }
 }
 
-void CYourSystem::ReadTimelineLine(std::string_view line) {
+void CYourSystem::ReadTimelineLine(std::string_view line, int32_t lineNumber) {
     if (line.empty()) return;
-    if (m_nTimelineCount >= FramesRendered) throw LogFormatError{kStrLogTooManyFrames};
-    // A frame time of 0 is refused with the others once all are read.
-    float time = ParseFloat(line);
-    if (int fault = TimeFault(time)) throw LogFormatError{fault, FrameTimeName(m_nTimelineCount)};
-    FrameTimes[static_cast<size_t>(m_nTimelineCount)] = time;
+    if (!(m_nRequiredRead & kFramesRenderedLine)) m_bTimelineFirst = true;
+    float time = 0.0f;
+    int fault = DurationFault(line, time);
+    // A shorter time gives a frame rate beyond what the record holds.
+    if (!fault && !std::isfinite(1000.0f / time)) fault = kStrLogTooSmall;
+    if (fault) throw LogFormatError{fault, FrameTimeName(line, lineNumber)};
+    if (m_nTimelineCount < kMaxFrames) FrameTimes[static_cast<size_t>(m_nTimelineCount)] = time;
     ++m_nTimelineCount;
+}
+
+void CYourSystem::CheckRequiredLines() const {
+    for (const auto& [bit, name] : kRequiredLines) {
+        if (!(m_nRequiredRead & bit)) throw LogFormatError{kStrLogMissing, name};
+    }
 }
 
 void CYourSystem::ParseLog(std::string_view text) {
     Section section = Section::None;
     m_nTimelineCount = 0;
+    m_bTimelineFirst = false;
+    m_nRequiredRead = 0;
+    m_strAllFrameTime.clear();
     size_t pos = 0;
+    int32_t lineNumber = 0;
     std::string_view line;
     while (NextTextLine(text, pos, line)) {
+        ++lineNumber;
         if (!line.empty() && line.front() == '[') {
             section = SectionOf(line);
             continue;
         }
         switch (section) {
             case Section::LogFile:
-                if (StartsWith(line, "Date")) Date = TextValue(line, "Date");
+                if (StartsWith(line, "Date")) Date = TextValue(line, "Date=");
                 break;
             case Section::Settings:
                 ReadSettings(line);
@@ -260,23 +341,26 @@ void CYourSystem::ParseLog(std::string_view text) {
                 ReadDetailedResults(line);
                 break;
             case Section::Timeline:
-                ReadTimelineLine(line);
+                ReadTimelineLine(line, lineNumber);
                 break;
             case Section::None:
                 break;
         }
     }
-    if (m_nTimelineCount != FramesRendered) throw LogFormatError{kStrLogFrameCountMismatch};
-    if (!CalcFrameRates()) throw LogFormatError{kStrLogNoFrameTimes};
-    // Times too small to be measured give rates and a score beyond what the
-    // record holds.
-    if (!std::isfinite(MaxFPS)) {
-        throw LogFormatError{kStrLogOutOfRange, FrameTimeName(MinFrameIndex)};
+    CheckRequiredLines();
+    if (m_bTimelineFirst) throw LogFormatError{kStrLogTimelineFirst};
+    if (m_nTimelineCount != FramesRendered) {
+        throw LogFormatError{kStrLogFrameCountMismatch,
+                             {},
+                             {FormatInt(m_nTimelineCount), FormatInt(FramesRendered)}};
     }
+    if (!CalcFrameRates()) throw LogFormatError{kStrLogNoFrameTimes};
     const double score = RoundedGlintpoints(Settings.Screen_X_Size, Settings.Screen_Y_Size, AvgFPS);
     if (!(score >= std::numeric_limits<int32_t>::min() &&
           score <= std::numeric_limits<int32_t>::max())) {
-        throw LogFormatError{kStrLogOutOfRange, "AllFrameTime"};
+        throw LogFormatError{kStrLogScoreTooHigh,
+                             KeyAndValue("AllFrameTime=", m_strAllFrameTime),
+                             {FormatInt(std::numeric_limits<int32_t>::max())}};
     }
     Glintpoints = SaturateToInt(score);
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "BenchEntry.h"
 
@@ -13,13 +14,15 @@ namespace browser {
 class CSystemAnalyse;
 
 // A log that does not hold a complete, consistent result; `reasonId` is the
-// string that says why, `value` names the value it is said of (empty when
-// the reason stands alone).
+// string that says why, with `args` for its placeholders, and `subject` names
+// the line it is said of: its key, or its key or frame time with the value as
+// written (empty when the reason stands alone).
 struct LogFormatError {
     int reasonId;
-    std::string value = {};
+    std::string subject = {};
+    std::vector<std::string> args = {};
 
-    // "<value> <reason>", or the reason alone.
+    // "<subject> <reason>", or the reason alone.
     std::string Reason() const;
 };
 
@@ -45,8 +48,18 @@ class CYourSystem : public CBenchEntry {
     CSystemAnalyse* m_pSystemAnalyse;
 
   private:
-    void ReadTimelineLine(std::string_view line);
+    void ReadTimelineLine(std::string_view line, int32_t lineNumber);
+    void CheckRequiredLines() const;
+
+    // Every timeline line is counted, also those beyond FramesRendered, so
+    // that a refusal can say how many the timeline holds.
     int32_t m_nTimelineCount = 0;
+    // A frame time came before FramesRendered was read.
+    bool m_bTimelineFirst = false;
+    // The lines the score is made of that were read, one bit each.
+    uint32_t m_nRequiredRead = 0;
+    // AllFrameTime as written, for a reason that names it after the file.
+    std::string m_strAllFrameTime;
 };
 
 }  // namespace browser

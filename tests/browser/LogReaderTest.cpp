@@ -23,14 +23,21 @@ CYourSystem Parse(const std::string& text) {
     return your;
 }
 
-int ParseFailure(const std::string& text) {
+// The reason a log is refused with, or nothing when it is taken.
+std::string ParseFailure(const std::string& text) {
     CYourSystem your(nullptr);
     try {
         your.ParseLog(text);
     } catch (const LogFormatError& e) {
-        return e.reasonId;
+        return e.Reason();
     }
-    return 0;
+    return "";
+}
+
+// The log without the line that begins with `start`.
+std::string WithoutLine(std::string log, const std::string& start) {
+    const size_t pos = log.find(start);
+    return log.erase(pos, log.find("\r\n", pos) + 2 - pos);
 }
 
 TEST(LogReader, EngineLogOf5000FramesGivesTheResultAndTimelineExtremes) {
@@ -61,7 +68,10 @@ TEST(LogReader, EngineLogOf5000FramesGivesTheResultAndTimelineExtremes) {
 }
 
 TEST(LogReader, KeyAndSectionVariants) {
-    const std::string head = "[Lumacore LogFile]\r\nDate=2004-01-02\r\n";
+    // The frame size first, so that a case can overwrite it.
+    const std::string head =
+        "[Settings]\r\nScreen_X_Size=320\r\nScreen_Y_Size=240\r\n"
+        "[Lumacore LogFile]\r\nDate=2004-01-02\r\n";
     const std::string tail =
         "[Results]\r\nAllFrameTime=100\r\nFramesRendered=1\r\n[Timeline]\r\n10.00\r\n";
     struct Case {
@@ -100,7 +110,8 @@ TEST(LogReader, KeyAndSectionVariants) {
 
 TEST(LogReader, SectionsDecideWhichFieldAKeySets) {
     const std::string text =
-        "[Settings]\r\nDepthOfField=1\r\nActSceneName=  my scene \r\n"
+        "[Settings]\r\nScreen_X_Size=640\r\nScreen_Y_Size=480\r\nDepthOfField=1\r\n"
+        "ActSceneName=  my scene \r\n"
         "[Results]\r\nClearBuffer=77\r\nAllFrameTime=120.5\r\nFramesRendered=3\r\n"
         "[detailed Results]\r\nDepthOfField=33.25\r\nInitVariables=1.5\r\nSetupLineValues=2\r\n"
         "SortShadowsTables=4\r\nBspUpdateLRTopTable=5\r\nMirrorSelectTables=6\r\n"
@@ -136,35 +147,39 @@ TEST(LogReader, MalformedLogsAreRefusedWithTheirReason) {
     struct Case {
         const char* name;
         std::string text;
-        int reason;
+        std::string reason;
     };
     LogValues big;
     big.timeline.assign(10001, 2000);
     LogValues zero;
     zero.timeline.assign(3, 0);
     const Case cases[] = {
-        {"empty value", replace("Shadows=1", "Shadows="), kStrLogEmptyValue},
-        {"empty date", replace("Date=2003-21-06", "Date="), kStrLogEmptyValue},
-        {"10001 frames", WriteLog(big), kStrLogFrameCountTooHigh},
+        {"empty value", replace("Shadows=1", "Shadows="), "Shadows has no value"},
+        {"empty date", replace("Date=2003-21-06", "Date="), "Date has no value"},
+        {"10001 frames", WriteLog(big), "FramesRendered \"10001\" is not between 1 and 10000"},
         {"one line too many", replace("FramesRendered=3", "FramesRendered=2"),
-         kStrLogTooManyFrames},
+         "the timeline holds 3 frame times for FramesRendered 2"},
         {"one line too few", replace("FramesRendered=3", "FramesRendered=4"),
-         kStrLogFrameCountMismatch},
-        {"no timeline", good.substr(0, good.find("[Timeline]")), kStrLogFrameCountMismatch},
+         "the timeline holds 3 frame times for FramesRendered 4"},
+        {"no timeline", good.substr(0, good.find("[Timeline]")),
+         "the timeline holds 0 frame times for FramesRendered 3"},
         {"timeline before results",
+         "[Settings]\r\nScreen_X_Size=640\r\nScreen_Y_Size=480\r\n"
          "[Timeline]\r\n1.00\r\n[Results]\r\nFramesRendered=1\r\nAllFrameTime=5\r\n",
-         kStrLogTooManyFrames},
-        {"all frames zero", WriteLog(zero), kStrLogNoFrameTimes},
-        {"no frames", "[Results]\r\nFramesRendered=0\r\nAllFrameTime=5\r\n", kStrLogNoFrameTimes},
-        {"negative frame count", "[Results]\r\nFramesRendered=-5\r\n", kStrLogFrameCountMismatch},
-        {"empty file", "", kStrLogNoFrameTimes},
+         "the timeline comes before FramesRendered"},
+        {"all frames zero", WriteLog(zero), "frame time \"0.00\" in line 40 is not above 0"},
+        {"no frames", "[Results]\r\nFramesRendered=0\r\nAllFrameTime=5\r\n",
+         "FramesRendered \"0\" is not between 1 and 10000"},
+        {"negative frame count", "[Results]\r\nFramesRendered=-5\r\n",
+         "FramesRendered \"-5\" is not between 1 and 10000"},
+        {"empty file", "", "Screen_X_Size is missing"},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseFailure(c.text), c.reason) << c.name;
 
     LogValues most;
     most.timeline.assign(10000, 2000);
     most.allFrameTime = 200000;
-    EXPECT_EQ(ParseFailure(WriteLog(most)), 0);
+    EXPECT_EQ(ParseFailure(WriteLog(most)), "");
 }
 
 TEST(LogReader, ReadDataReportsTheFileAndTheReasonAndGoesOn) {
@@ -184,7 +199,8 @@ TEST(LogReader, ReadDataReportsTheFileAndTheReasonAndGoesOn) {
     EXPECT_FALSE(bad.ReadData());
     ASSERT_EQ(prompts.messages.size(), 2u);
     EXPECT_EQ(prompts.messages[1], "Couldn't read: " + folder.Path() +
-                                       "/data/log.llf (more frame times than FramesRendered) !");
+                                       "/data/log.llf (the timeline holds 3 frame times for "
+                                       "FramesRendered 2) !");
     EXPECT_EQ(bad.Settings.Screen_X_Size, 640);  // what was read up to the fault stays
 
     folder.WriteHostFile("data/log.llf", WriteLog(run));
@@ -202,8 +218,10 @@ TEST(LogReader, ReadDataReportsTheFileAndTheReasonAndGoesOn) {
               "Couldn't read: " + folder.Path() + "/data/log.llf (Is a directory) !");
 }
 
-// A value no run of the engine can write is refused by name, as a damaged
-// log; the widest values a run can write still pass.
+// A value no run of the engine can write is refused as a damaged log: the
+// reason names the line by its key, or a frame time by its line of the file,
+// with the value as written and why it cannot be; the widest values a run can
+// write still pass.
 TEST(LogReader, ImpossibleValuesAreRefusedNamingTheValue) {
     TempFolder folder;
     RecordingPrompts prompts;
@@ -213,50 +231,81 @@ TEST(LogReader, ImpossibleValuesAreRefusedNamingTheValue) {
     auto replace = [&good](const std::string& from, const std::string& to) {
         return test::Replaced(good, from, to);
     };
+    // The log with only the first n of its frame times.
+    auto cutAfter = [&good](int n) {
+        size_t pos = good.find("[Timeline]\r\n") + 12;
+        for (int i = 0; i < n; ++i) pos = good.find("\r\n", pos) + 2;
+        return good.substr(0, pos);
+    };
+    std::string fiftyMore;
+    for (int i = 0; i < 50; ++i) fiftyMore += "20.00\r\n";
+    const std::string s40(40, 's');
     struct Case {
         const char* name;
         std::string text;
         std::string reason;  // empty: the log is taken
     };
+    // Frame n of the timeline is line 39 + n of the file.
     const Case cases[] = {
-        {"frame time NaN", WithFrameTime(good, 17, "nan"), "frame time 17 is not a number"},
-        {"frame time inf", WithFrameTime(good, 1, "inf"), "frame time 1 is out of range"},
+        {"frame time 0.00", WithFrameTime(good, 18, "0.00"),
+         "frame time \"0.00\" in line 57 is not above 0"},
+        {"frame time abc", WithFrameTime(good, 18, "abc"),
+         "frame time \"abc\" in line 57 is not a number"},
+        {"frame time -5.00", WithFrameTime(good, 18, "-5.00"),
+         "frame time \"-5.00\" in line 57 is not above 0"},
+        {"frame time a tab", WithFrameTime(good, 5, "\t"),
+         "frame time \"?\" in line 44 is not a number"},
+        {"frame time NaN", WithFrameTime(good, 17, "nan"),
+         "frame time \"nan\" in line 56 is not a number"},
+        {"frame time inf", WithFrameTime(good, 1, "inf"),
+         "frame time \"inf\" in line 40 is too large"},
         {"frame time beyond a float", WithFrameTime(good, 2, "1e39"),
-         "frame time 2 is out of range"},
-        {"negative frame time", WithFrameTime(good, 20, "-20.00"), "frame time 20 is out of range"},
+         "frame time \"1e39\" in line 41 is too large"},
+        {"negative frame time", WithFrameTime(good, 20, "-20.00"),
+         "frame time \"-20.00\" in line 59 is not above 0"},
         {"frame time too short for a rate", WithFrameTime(good, 3, "1e-45"),
-         "frame time 3 is out of range"},
+         "frame time \"1e-45\" in line 42 is too small"},
+        {"timeline cut in half", cutAfter(10),
+         "the timeline holds 10 frame times for FramesRendered 20"},
+        {"50 timeline lines too many", replace("[End of LogFile]", fiftyMore),
+         "the timeline holds 70 frame times for FramesRendered 20"},
         {"width 1e20", replace("Screen_X_Size=640", "Screen_X_Size=100000000000000000000"),
-         "Screen_X_Size is out of range"},
+         "Screen_X_Size \"100000000000000000000\" is not between 1 and 1600"},
         {"width 0", replace("Screen_X_Size=640", "Screen_X_Size=0"),
-         "Screen_X_Size is out of range"},
+         "Screen_X_Size \"0\" is not between 1 and 1600"},
         {"width 1601", replace("Screen_X_Size=640", "Screen_X_Size=1601"),
-         "Screen_X_Size is out of range"},
+         "Screen_X_Size \"1601\" is not between 1 and 1600"},
+        {"width letters", replace("Screen_X_Size=640", "Screen_X_Size=abc"),
+         "Screen_X_Size \"abc\" is not a number"},
+        {"width a blank", replace("Screen_X_Size=640", "Screen_X_Size= "),
+         "Screen_X_Size \" \" is not a number"},
         {"height 1201", replace("Screen_Y_Size=480", "Screen_Y_Size=1201"),
-         "Screen_Y_Size is out of range"},
+         "Screen_Y_Size \"1201\" is not between 1 and 1200"},
         {"negative height", replace("Screen_Y_Size=480", "Screen_Y_Size=-480"),
-         "Screen_Y_Size is out of range"},
+         "Screen_Y_Size \"-480\" is not between 1 and 1200"},
         {"setting beyond 32 bits", replace("Shadows=1", "Shadows=99999999999"),
-         "Shadows is out of range"},
+         "Shadows \"99999999999\" is beyond 32 bits"},
         {"setting below 32 bits", replace("Radiosity=0", "Radiosity=-2147483649"),
-         "Radiosity is out of range"},
+         "Radiosity \"-2147483649\" is beyond 32 bits"},
         {"scene name of 256", replace("=demo", "=" + std::string(256, 's')),
-         "ActSceneName is too long"},
+         "ActSceneName \"" + s40 + "...\" is longer than 255 characters"},
         {"date of 256", replace("Date=2003-21-06", "Date=" + std::string(256, '1')),
-         "Date is too long"},
+         "Date \"" + std::string(40, '1') + "...\" is longer than 255 characters"},
         {"total NaN", replace("AllFrameTime=10000", "AllFrameTime=nan"),
-         "AllFrameTime is not a number"},
+         "AllFrameTime \"nan\" is not a number"},
+        {"total 0", replace("AllFrameTime=10000", "AllFrameTime=0"),
+         "AllFrameTime \"0\" is not above 0"},
         {"total too short for the frames", replace("AllFrameTime=10000", "AllFrameTime=1e-30"),
-         "AllFrameTime is out of range"},
+         "AllFrameTime \"1e-30\" gives a score above 2147483647"},
         {"negative present time", replace("AllVGATime=500", "AllVGATime=-500"),
-         "AllVGATime is out of range"},
+         "AllVGATime \"-500\" is below 0"},
         {"shortest frame inf", replace("MinFrameTime=9", "MinFrameTime=inf"),
-         "MinFrameTime is out of range"},
+         "MinFrameTime \"inf\" is too large"},
         {"negative stage time", replace("ClearBuffer=100", "ClearBuffer=-1"),
-         "ClearBuffer is out of range"},
+         "ClearBuffer \"-1\" is below 0"},
         {"sub-stage time NaN",
          replace("[detailed Results]\r\n", "[detailed Results]\r\nInitVariables=nan\r\n"),
-         "InitVariables is not a number"},
+         "InitVariables \"nan\" is not a number"},
         {"largest frame", replace("640\r\nScreen_Y_Size=480", "1600\r\nScreen_Y_Size=1200"), ""},
         {"smallest frame", replace("640\r\nScreen_Y_Size=480", "1\r\nScreen_Y_Size=1"), ""},
         {"scene name of 255", replace("=demo", "=" + std::string(255, 's')), ""},
@@ -273,6 +322,37 @@ TEST(LogReader, ImpossibleValuesAreRefusedNamingTheValue) {
         const std::string box = prompts.messages.empty() ? "" : prompts.messages[0];
         EXPECT_EQ(box, c.reason.empty() ? "" : "Couldn't read: " + path + " (" + c.reason + ") !")
             << c.name;
+    }
+}
+
+// Without one of the lines the score is made of, the record would keep a
+// default no run gives (a frame size of -1 and a score of 0 or below), so the
+// log is refused by the line's key. The other lines may be missing: their
+// defaults are values a run can have.
+TEST(LogReader, ALogWithoutALineOfTheScoreIsRefused) {
+    LogValues run;
+    run.timeline.assign(20, 2000);
+    const std::string good = WriteLog(run);
+    const struct {
+        std::string text;
+        std::string reason;
+    } refused[] = {
+        {WithoutLine(good, "Screen_X_Size="), "Screen_X_Size is missing"},
+        {WithoutLine(good, "Screen_Y_Size="), "Screen_Y_Size is missing"},
+        {WithoutLine(WithoutLine(good, "Screen_Y_Size="), "Screen_X_Size="),
+         "Screen_X_Size is missing"},
+        {WithoutLine(good, "AllFrameTime="), "AllFrameTime is missing"},
+        {WithoutLine(good, "FramesRendered="), "FramesRendered is missing"},
+        {test::Replaced(good, "[Settings]", "[Setting]"), "Screen_X_Size is missing"},
+    };
+    for (const auto& c : refused) EXPECT_EQ(ParseFailure(c.text), c.reason) << c.reason;
+
+    for (const char* optional :
+         {"Date=", "Screen_Bitdepth=", "Shadows=", "ActSceneName=", "MinFrameTime=",
+          "MaxFrameTime=", "AllVGATime=", "ClearBuffer=", "PaintVolumetric="}) {
+        CYourSystem your(nullptr);
+        EXPECT_NO_THROW(your.ParseLog(WithoutLine(good, optional))) << optional;
+        EXPECT_EQ(your.Glintpoints, 614) << optional;  // 640 × 480 at 2 FPS
     }
 }
 

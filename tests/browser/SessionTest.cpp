@@ -104,9 +104,9 @@ TEST(Session, ASettingAboveOneIsStoredAndFilteredAsRead) {
     EXPECT_TRUE(db.MatchesFilter(stored));
 }
 
-// A log holding a value no run can write is said to be unreadable, with the
-// value, and nothing of it reaches the database: no comment is asked and the
-// file stays as it was.
+// A log holding a value no run can write, or lacking the frame size, is said
+// to be unreadable, with the line and value, and nothing of it reaches the
+// database: no comment is asked and the file stays as it was.
 TEST(Session, ALogWithImpossibleValuesLeavesTheDatabaseAlone) {
     TempFolder folder;
     RecordingPrompts prompts;
@@ -126,19 +126,22 @@ TEST(Session, ALogWithImpossibleValuesLeavesTheDatabaseAlone) {
         std::string text;
         std::string reason;
     } cases[] = {
-        {"NaN frame time", test::WithFrameTime(good, 17, "nan"), "frame time 17 is not a number"},
+        {"NaN frame time", test::WithFrameTime(good, 17, "nan"),
+         "frame time \"nan\" in line 56 is not a number"},
         {"infinite frame time", test::WithFrameTime(good, 17, "inf"),
-         "frame time 17 is out of range"},
+         "frame time \"inf\" in line 56 is too large"},
         {"negative frame time", test::WithFrameTime(good, 17, "-20.00"),
-         "frame time 17 is out of range"},
+         "frame time \"-20.00\" in line 56 is not above 0"},
         {"width 1e20", replace("Screen_X_Size=640", "Screen_X_Size=100000000000000000000"),
-         "Screen_X_Size is out of range"},
+         "Screen_X_Size \"100000000000000000000\" is not between 1 and 1600"},
         {"width 0", replace("Screen_X_Size=640", "Screen_X_Size=0"),
-         "Screen_X_Size is out of range"},
+         "Screen_X_Size \"0\" is not between 1 and 1600"},
+        {"no width", replace("Screen_X_Size=640\r\n", ""), "Screen_X_Size is missing"},
+        {"no height", replace("Screen_Y_Size=480\r\n", ""), "Screen_Y_Size is missing"},
         {"300-character scene name", replace("=demo", "=" + std::string(300, 's')),
-         "ActSceneName is too long"},
+         "ActSceneName \"" + std::string(40, 's') + "...\" is longer than 255 characters"},
         {"5 MB scene name", replace("=demo", "=" + std::string(5 << 20, 's')),
-         "ActSceneName is too long"},
+         "ActSceneName \"" + std::string(40, 's') + "...\" is longer than 255 characters"},
     };
     FakeProbe probe = Machine();
     for (const auto& c : cases) {

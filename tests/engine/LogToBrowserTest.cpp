@@ -24,6 +24,17 @@ browser::CYourSystem ReadWithBrowser(const std::string& text) {
     return your;
 }
 
+// The reason the browser refuses a log with, or nothing when it takes it.
+std::string BrowserRefusal(const std::string& text) {
+    browser::CYourSystem your(nullptr);
+    try {
+        your.ParseLog(text);
+    } catch (const browser::LogFormatError& e) {
+        return e.Reason();
+    }
+    return "";
+}
+
 class LogToBrowser : public enginetest::EngineTest {
   protected:
     std::string WrittenLog() { return folder_.ReadHostFile("data/log.llf"); }
@@ -160,6 +171,48 @@ TEST_F(LogToBrowser, TheWidestValuesARunWritesAreTaken) {
             }
         }
     }
+}
+
+// The engine's log with a line taken out or a frame time overwritten, as a
+// hand edit or a damaged disk leaves it: the browser refuses it by the line,
+// the value as written and why, and takes the log as written.
+TEST_F(LogToBrowser, ADamagedEngineLogIsRefusedByItsLine) {
+    BenchLogInputs in;
+    in.date = {2004, 11, 3};
+    in.width = 640;
+    in.height = 480;
+    in.scenePath = "scn\\demo\\demo.lws";
+    in.sceneNameLength = static_cast<int32_t>(in.scenePath.size()) - 4;
+    in.stageTimes[2] = 150 * 4000;
+    const std::vector<uint32_t> timeline(150, 4000);
+    in.timeline = timeline;
+    const std::string log = FormatBenchmarkLog(in);
+    auto without = [&log](const std::string& key) {
+        std::string text = log;
+        const size_t pos = text.find(key);
+        return text.erase(pos, text.find("\r\n", pos) + 2 - pos);
+    };
+    // Frame n of the timeline is line 39 + n of the file.
+    auto lineAt = [&log](int lineNumber) {
+        size_t pos = 0;
+        for (int i = 1; i < lineNumber; ++i) pos = log.find("\r\n", pos) + 2;
+        return pos;
+    };
+    std::string zeroFrame = log;
+    zeroFrame.replace(lineAt(57), 5, "0.00");
+    const struct {
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {log, ""},
+        {without("Screen_X_Size="), "Screen_X_Size is missing"},
+        {without("Screen_Y_Size="), "Screen_Y_Size is missing"},
+        {zeroFrame, "frame time \"0.00\" in line 57 is not above 0"},
+        {log.substr(0, lineAt(40 + 75)),
+         "the timeline holds 75 frame times for FramesRendered 150"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BrowserRefusal(c.text), c.reason) << c.reason;
+    EXPECT_EQ(ReadWithBrowser(log).Glintpoints, 7680);  // 640 × 480 at 25 FPS
 }
 
 TEST_F(LogToBrowser, AHeadlessRunsLogIsAcceptedWhole) {
