@@ -1,6 +1,7 @@
 #include "SceneReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -385,18 +386,38 @@ void FinishLoading(SceneLoadContext& ctx) {
     }
 }
 
+// Why the scene file did not open, as the system says it. The resolver only
+// says that a name found no file; a name that runs through a file instead of
+// a folder is told apart, as opening it on the host would.
+std::string OpenFailureReason(const std::string& path, int openError) {
+    if (tnfs::IsFolder(path)) return tnfs::SystemErrorText(EISDIR);
+    if (tnfs::Exists(path)) return tnfs::SystemErrorText(openError != 0 ? openError : EIO);
+    std::string folder = path;
+    size_t cut = 0;
+    while ((cut = folder.find_last_of("\\/")) != std::string::npos && cut > 0) {
+        folder.resize(cut);
+        if (tnfs::Exists(folder)) {
+            return tnfs::SystemErrorText(tnfs::IsFolder(folder) ? ENOENT : ENOTDIR);
+        }
+    }
+    return tnfs::SystemErrorText(ENOENT);
+}
+
 }  // namespace
 
 SceneLoadReport LoadLwsScene(SceneState& s, const SceneLoadSettings& settings, float rangeBoxFactor,
                              const SceneProgress& progress) {
     const int32_t errorsBefore = SceneErrorsLogged();
     StartLoading(s, settings);
+    errno = 0;
     std::ifstream file = tnfs::OpenIn(settings.ScenePath);
+    const int openError = errno;
     SceneLoadReport report;
     report.Opened = file.is_open();
     if (!report.Opened) {
-        LogSceneError("scene file %s cannot be opened; the scene is empty",
-                      settings.ScenePath.c_str());
+        report.OpenFailure = OpenFailureReason(settings.ScenePath, openError);
+        LogSceneError("scene file %s cannot be opened (%s); the scene is empty",
+                      settings.ScenePath.c_str(), report.OpenFailure.c_str());
     }
     LineReader reader(report.Opened ? &file : nullptr);
     SceneLoadContext ctx(s, settings, reader);
@@ -429,11 +450,20 @@ SceneLoadReport LoadLwsScene(SceneState& s, const SceneLoadSettings& settings, f
         if (progressDue && s.ObjCount % 8 == 0 && progress) progress(s.ObjCount);
     }
     FinishLoading(ctx);
+    report.Empty = report.Opened && reader.LineNumber() == 0;
+    report.Objects = s.ObjCount;
     report.Truncated = ctx.Truncated;
     report.SkippedObjects = ctx.SkippedObjects;
     report.SkippedLights = ctx.SkippedLights;
     report.Errors = SceneErrorsLogged() - errorsBefore;
     return report;
+}
+
+std::string SceneNotLoadedReason(const SceneLoadReport& report) {
+    if (!report.Opened) return "it cannot be opened (" + report.OpenFailure + ")";
+    if (report.Empty) return "the file is empty";
+    if (report.Objects == 0) return "it holds no object";
+    return {};
 }
 
 SceneLoadSettings SceneSettingsFromConfig(const ConfigSettings& config) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "SceneLoadContext.h"
 #include "SceneState.h"
@@ -22,6 +23,9 @@ using SceneProgress = std::function<void(int32_t objCount)>;
 
 struct SceneLoadReport {
     bool Opened = false;         // the scene file was found and read
+    std::string OpenFailure;     // why it could not be opened, as the system says it
+    bool Empty = false;          // it opened but held not one line
+    int32_t Objects = 0;         // objects the scene gave
     bool Truncated = false;      // it ended inside a section
     int32_t SkippedObjects = 0;  // scene entries that found the object table full
     int32_t SkippedLights = 0;   // lights beyond the light table
@@ -37,6 +41,11 @@ struct SceneLoadReport {
 // handed to every light (RangeBox = range x (1 - factor)).
 SceneLoadReport LoadLwsScene(SceneState& s, const SceneLoadSettings& settings,
                              float rangeBoxFactor = 0.0f, const SceneProgress& progress = {});
+
+// Why a run cannot be made of what the load gave: the file could not be
+// opened, or it gave no object. Empty when the scene loaded, with problems
+// or without.
+std::string SceneNotLoadedReason(const SceneLoadReport& report);
 
 // The loading values of a configuration (`scene:`, `zoomfaktor`, `volnodes`,
 // `splineaccuracy`, `obj ma size`, `arealightmaxnodes`, `bspmode`).

@@ -6,7 +6,8 @@
 // Exit codes: 0 the run ended as asked (complete with its log, Esc or a
 // closed window, bspmode); 1 no window could be opened; 2 the work buffers
 // could not be had; 3 the run completed but "data\log.llf" could not be
-// written; 4 the display went away during the run.
+// written; 4 the display went away during the run; 5 the scene could not be
+// opened or gave no object, so no run was made.
 
 #include <cstdint>
 

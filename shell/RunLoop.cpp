@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 #include "AttributeFiles.h"
 #include "BenchLog.h"
@@ -20,6 +21,7 @@
 #include "RenderBuffers.h"
 #include "RunProgress.h"
 #include "RunStages.h"
+#include "SceneLog.h"
 #include "SceneReader.h"
 #include "SceneState.h"
 #include "ScreenModes.h"
@@ -119,6 +121,16 @@ void ScaleLightColours() {
     }
 }
 
+// A run over a scene that gave nothing to render would time an empty picture
+// and log it as a result: it is not started, and the user is told why.
+void ReportSceneNotLoaded(const std::string& why) {
+    LogSceneError("%s did not load: %s; the run was not started and no log was written",
+                  Config.scene.c_str(), why.c_str());
+    const std::string text = "The scene " + Config.scene + " did not load: " + why +
+                             ". The run was not started and no benchmark log was written.";
+    ErrorHandler::ReportFailure(text.c_str());
+}
+
 // Everything up to the warm-up; a run that cannot render gets its end.
 std::optional<RunEnd> SetUpRun(RunContext& run) {
     ReadEffectsScript();
@@ -149,6 +161,10 @@ std::optional<RunEnd> SetUpRun(RunContext& run) {
 
     LoadPoolPictureTables();
     const SceneLoadReport report = LoadLwsScene(0.0f, [&g](int32_t) { ShowLoadingProgress(g); });
+    if (const std::string why = SceneNotLoadedReason(report); !why.empty()) {
+        ReportSceneNotLoaded(why);
+        return RunEnd::SceneNotLoaded;
+    }
     PrepareSceneObjects(report);
     run.sceneLoaded = true;
     RunVars.LocalFramestep = Config.framestep;
@@ -395,6 +411,8 @@ int ExitCodeFor(RunEnd end) {
             return 3;
         case RunEnd::DisplayLost:
             return kExitDisplayLost;
+        case RunEnd::SceneNotLoaded:
+            return kExitSceneNotLoaded;
     }
     return kExitDisplayLost;
 }

@@ -10,13 +10,16 @@
 
 // How a run ended.
 enum class RunEnd {
-    Completed,      // the frame number reached lengthframe; the log was written
-    LogNotWritten,  // complete, but "data\log.llf" could not be written
-    Escaped,        // Esc, or the window was closed
-    BspMode,        // bspmode: warm-up only, no frame
-    NoWorkBuffers,  // the work buffers could not be had; nothing was rendered
-    DisplayLost,    // no page to draw into (the display mode failed or went away)
+    Completed,       // the frame number reached lengthframe; the log was written
+    LogNotWritten,   // complete, but "data\log.llf" could not be written
+    Escaped,         // Esc, or the window was closed
+    BspMode,         // bspmode: warm-up only, no frame
+    NoWorkBuffers,   // the work buffers could not be had; nothing was rendered
+    DisplayLost,     // no page to draw into (the display mode failed or went away)
+    SceneNotLoaded,  // the scene could not be opened or gave no object; nothing was run
 };
+
+constexpr int kExitSceneNotLoaded = 5;
 
 RunEnd RunLoop(WindowHandle window);
 

@@ -31,6 +31,7 @@ class EffectsRun : public enginetest::EngineTest {
         enginetest::WritePool("data/gfx.dat", gfx);
         enginetest::WritePool("data/menu.dat", {{MakePicture(4, 4, 0x1111)}});
         enginetest::WritePool("data/ray.dat", {{MakePicture(8, 8, 0x2222)}});
+        folder_.WriteHostFile("scn/one/one.lws", enginetest::OneObjectScene());
         // Entry 102 only: the render area brightened to white, then picture 26
         // drawn in the middle over it.
         folder_.WriteHostFile("effects.cfg",
@@ -44,7 +45,7 @@ class EffectsRun : public enginetest::EngineTest {
     enginetest::ShownFrame RunFrames(const std::string& demoeffects) {
         folder_.WriteHostFile(
             "config.cfg",
-            ConfigFile({"scene:scn\\none\\none.lws", "scrmode=1", "window=1", "framestep=001",
+            ConfigFile({"scene:scn\\one\\one.lws", "scrmode=1", "window=1", "framestep=001",
                         "startframe=00100", "lengthframe=00003", demoeffects}));
         Null().WriteFramesTo("frames");
         const EngineExit exit = RunEngine();

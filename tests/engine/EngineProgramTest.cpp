@@ -3,6 +3,7 @@
 // for a short run. It must end with exit code 0 and a complete log whose
 // figures add up. The run includes the real five-second warm-up.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -59,13 +60,18 @@ void SetProgramEnvironment() {
 }
 
 // Runs a program in `folder` on the headless display, named and given its
-// argument as the launcher starts it; the exit code, or -1 when it did not
-// end normally in time.
+// argument as the launcher starts it, its standard error into `errors` when
+// one is named; the exit code, or -1 when it did not end normally in time.
 int RunProgram(const fs::path& folder, const char* program = TESSARION_ENGINE_PROGRAM,
-               const char* name = "Tessarion.dat", const char* argument = nullptr) {
+               const char* name = "Tessarion.dat", const char* argument = nullptr,
+               const fs::path& errors = {}) {
     const pid_t child = ::fork();
     if (child == 0) {
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
+        if (!errors.empty()) {
+            const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(125);
+        }
         SetProgramEnvironment();
         ::execl(program, name, argument, static_cast<char*>(nullptr));
         ::_exit(127);
@@ -165,6 +171,37 @@ TEST(EngineProgram, AShortHeadlessRunEndsWithZeroAndACompleteLog) {
         EXPECT_LE(ms, values["MaxFrameTime"]) << lines[i];
         EXPECT_EQ(lines[i].size() - lines[i].find('.'), 3u) << "two decimals: " << lines[i];
     }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
+// An empty scene file is no benchmark: the engine says which scene and why on
+// standard error and in error.log, and ends with its own code before the
+// warm-up, writing neither a log nor the scene's attribute files.
+TEST(EngineProgram, AnEmptySceneFileEndsWithFiveAndNoLog) {
+    const fs::path folder = MakeWorkingFolder();
+    ASSERT_FALSE(folder.empty());
+    {
+        std::ofstream config(folder / "config.cfg", std::ios::binary);
+        config << enginetest::ConfigFile({"scrmode=0", "window=1"});
+    }
+    std::ofstream(folder / "scn" / "demo" / "demo.lws", std::ios::binary | std::ios::trunc);
+    const std::string textures = ReadFile(folder / "scn" / "demo" / "demo.tex");
+    ASSERT_FALSE(textures.empty());
+
+    const fs::path errors = folder / "stderr.txt";
+    EXPECT_EQ(RunProgram(folder, TESSARION_ENGINE_PROGRAM, "Tessarion.dat", nullptr, errors), 5);
+    EXPECT_FALSE(fs::exists(folder / "data" / "log.llf"));
+    EXPECT_EQ(ReadFile(folder / "scn" / "demo" / "demo.tex"), textures);
+    EXPECT_NE(ReadFile(errors).find("The scene scn\\demo\\demo.lws did not load: the file is "
+                                    "empty. The run was not started and no benchmark log was "
+                                    "written."),
+              std::string::npos)
+        << ReadFile(errors);
+    EXPECT_NE(ReadFile(folder / "error.log")
+                  .find("Scene: scn\\demo\\demo.lws did not load: the file is empty"),
+              std::string::npos)
+        << ReadFile(folder / "error.log");
     std::error_code ec;
     fs::remove_all(folder, ec);
 }

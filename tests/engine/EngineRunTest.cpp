@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,10 +65,12 @@ class EngineRun : public enginetest::EngineTest {
         enginetest::WritePool("data/menu.dat", {{enginetest::MakePicture(4, 4, 0x1111)}});
         enginetest::WritePool("data/ray.dat", {{enginetest::MakePicture(8, 8, 0x2222)}});
         folder_.WriteHostFile("shots/.keep", "");
+        folder_.WriteHostFile("scn/golden/golden.lws", enginetest::OneObjectScene());
     }
 
-    void Configure(const std::vector<std::string>& lines) {
-        std::vector<std::string> all = {"scene:scn\\golden\\golden.lws"};
+    void Configure(const std::vector<std::string>& lines,
+                   const std::string& scene = "scn\\golden\\golden.lws") {
+        std::vector<std::string> all = {"scene:" + scene};
         all.insert(all.end(), lines.begin(), lines.end());
         folder_.WriteHostFile("config.cfg", ConfigFile(all));
     }
@@ -119,7 +123,8 @@ TEST_F(EngineRun, ACompleteRunRendersItsFramesAndWritesTheGoldenLog) {
     EXPECT_TRUE(exit.windowOpened);
     EXPECT_EQ(exit.end, RunEnd::Completed);
     EXPECT_EQ(exit.code, 0);
-    // Frames 0, 2, ..., 18; the missing scene shows no loading picture.
+    // Frames 0, 2, ..., 18; loading shows no picture (that comes with every
+    // eighth object).
     EXPECT_EQ(RunVars.RenderedFrames, 10);
     EXPECT_EQ(Null().PresentCount(), kWindowPresents + 10);
     EXPECT_EQ(Null().Window().title, kEngineTitle);
@@ -137,7 +142,7 @@ TEST_F(EngineRun, ACompleteRunRendersItsFramesAndWritesTheGoldenLog) {
     EXPECT_EQ(shown.At(137, 428), DigitPixel(0));
     EXPECT_EQ(shown.At(125, 428), DigitPixel(0));
     EXPECT_EQ(shown.At(64, 428), DigitPixel(3));
-    EXPECT_EQ(shown.At(320, 240), 0u) << "an empty scene renders black";
+    EXPECT_EQ(shown.At(320, 240), 0u) << "the scene's one object is far off and unlit";
 }
 
 TEST_F(EngineRun, EscEndsTheRunAfterItsFrameWithoutALog) {
@@ -254,5 +259,92 @@ TEST_F(EngineRun, TimeBasedFrameNumbersAlsoEndTheRun) {
     EXPECT_LT(RunVars.FrameTimelineCount, 30u);
     EXPECT_TRUE(HasLog());
 }
+
+// A scene that gave nothing to render is not run: no warm-up, no frame, no
+// log and no attribute file written back; the user is told which scene and
+// why, also in the demo loop and in bspmode. A scene that loaded with
+// problems but has objects runs and logs as ever.
+struct SceneCase {
+    const char* name;
+    std::string scene;                // `scene:`
+    std::optional<std::string> text;  // of `file`
+    std::vector<std::string> config;
+    std::string why;  // "" = the run is made
+    std::string file = "scn/golden/golden.lws";
+};
+
+void PrintTo(const SceneCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SceneLoad : public EngineRun, public ::testing::WithParamInterface<SceneCase> {};
+
+constexpr const char* kGolden = "scn\\golden\\golden.lws";
+const std::string kHeaderOnly = "LWSC\r\n1\r\n\r\nFirstFrame 1\r\nLastFrame 300\r\nShowField 1\r\n";
+
+std::string WithStrayParent(std::string scene) {
+    const std::string tags = "EndBehavior 1\r\n";
+    return scene.insert(scene.find(tags) + tags.size(), "ParentObject 7\r\n");
+}
+
+TEST_P(SceneLoad, RunsOnlyASceneWithObjects) {
+    const SceneCase& c = GetParam();
+    std::filesystem::remove(folder_.HostPath("scn/golden/golden.lws"));
+    if (c.text) folder_.WriteHostFile(c.file, *c.text);
+    const std::string texture("\x05\0\0\0", 4);
+    folder_.WriteHostFile("scn/golden/golden.tex", texture);
+    std::vector<std::string> config = {"scrmode=1", "window=1", "framestep=001",
+                                       "lengthframe=00002"};
+    config.insert(config.end(), c.config.begin(), c.config.end());
+    Configure(config, c.scene);
+    // Should the demo loop run, Esc ends it.
+    Null().ScheduleKey(kWindowPresents + 5, kVkEscape);
+    const EngineExit exit = Run();
+
+    EXPECT_EQ(folder_.ReadHostFile("scn/golden/golden.tex"), texture);
+    EXPECT_FALSE(folder_.HostExists("scn/golden/golden.gen")) << "no attribute file written back";
+    const std::string errorLog = folder_.ReadHostFile("error.log");
+    if (c.why.empty()) {
+        EXPECT_EQ(exit.code, 0) << errorLog;
+        EXPECT_TRUE(HasLog());
+        EXPECT_TRUE(Null().Boxes().empty());
+        EXPECT_NE(errorLog.find("loaded with errors"), std::string::npos) << errorLog;
+        return;
+    }
+    EXPECT_EQ(exit.code, 5);
+    EXPECT_FALSE(HasLog());
+    EXPECT_EQ(Timing.RunTimerSlots[kSlotRenderFrame].ms, 0u) << "no warm-up";
+    EXPECT_EQ(RunVars.RenderedFrames, 0);
+    EXPECT_EQ(Null().PresentCount(), kWindowPresents);
+    ASSERT_EQ(Null().Boxes().size(), 1u);
+    EXPECT_EQ(Null().Boxes()[0].text, "The scene " + c.scene + " did not load: " + c.why +
+                                          ". The run was not started and no benchmark log "
+                                          "was written.");
+    EXPECT_NE(errorLog.find("Scene: " + c.scene + " did not load: " + c.why), std::string::npos)
+        << errorLog;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EngineRun, SceneLoad,
+    ::testing::Values(
+        SceneCase{"ZeroBytes", kGolden, "", {}, "the file is empty"},
+        SceneCase{"Missing",
+                  "scn\\none\\none.lws",
+                  std::nullopt,
+                  {},
+                  "it cannot be opened (No such file or directory)"},
+        SceneCase{"UnderAFile",
+                  "scn\\golden.lws\\x.lws",
+                  kHeaderOnly,
+                  {},
+                  "it cannot be opened (Not a directory)",
+                  "scn/golden.lws"},
+        SceneCase{"HeaderOnly", kGolden, kHeaderOnly, {}, "it holds no object"},
+        SceneCase{
+            "HeaderOnlyInTheDemoLoop", kGolden, kHeaderOnly, {"loop=1"}, "it holds no object"},
+        SceneCase{"HeaderOnlyInBspMode", kGolden, kHeaderOnly, {"bspmode=1"}, "it holds no object"},
+        SceneCase{
+            "LoadedWithProblems", kGolden, WithStrayParent(enginetest::OneObjectScene()), {}, ""}),
+    [](const ::testing::TestParamInfo<SceneCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -105,6 +105,16 @@ inline std::string ConfigFile(const std::vector<std::string>& lines) {
     return file + ConfigRecord("end");
 }
 
+// The smallest scene a run is made of: one small sphere, far from the camera
+// and under no light, so the rendered picture stays black.
+inline std::string OneObjectScene() {
+    return "LWSC\r\n1\r\n\r\nFirstFrame 1\r\nLastFrame 300\r\n"
+           "LoadObject obj\\sphere.lwo\r\nShowObject 6 7\r\n"
+           "ObjectMotion (unnamed)\r\n  9\r\n  1\r\n"
+           "  0 0 -5000 0 0 0 1 1 1\r\n  0 0 0 0 0\r\n"
+           "EndBehavior 1\r\nShadowOptions 1\r\nShowField 1\r\n";
+}
+
 // The last frame the headless display wrote, as rows of 0x00RRGGBB.
 struct ShownFrame {
     int width = 0;

@@ -219,6 +219,7 @@ TEST_F(LogToBrowser, AHeadlessRunsLogIsAcceptedWhole) {
     FakeClock clock;
     clock.SetStepPerRead(2 * kTicksPerMs * 1'000);
     enginetest::WritePool("data/gfx.dat", enginetest::GfxPoolPictures());
+    folder_.WriteHostFile("scn/demo/demo.lws", enginetest::OneObjectScene());
     folder_.WriteHostFile("config.cfg",
                           enginetest::ConfigFile({"scrmode=3", "window=1", "framestep=004",
                                                   "lengthframe=00030", "shadows=0"}));

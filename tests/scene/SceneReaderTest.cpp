@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -435,6 +436,47 @@ TEST_F(SceneReaderTest, MissingSceneFileGivesAnEmptyScene) {
     EXPECT_FLOAT_EQ(s->ZoomTable[1234], 2.0f);  // zoomfaktor / 100
     EXPECT_EQ(s->ShaPairStamp, 1);
     EXPECT_NE(ErrorLog().find("cannot be opened"), std::string::npos);
+}
+
+// A run is made only of a scene that opened and gave an object; one that
+// loaded with problems still counts as loaded.
+TEST_F(SceneReaderTest, SaysWhyASceneGaveNothingToRun) {
+    const std::string header = fixture::Header();
+    const std::string footer = fixture::Footer();
+    const struct {
+        const char* name;
+        const char* path;                 // `scene:`
+        std::optional<std::string> text;  // of scn/test/test.lws
+        std::string reason;               // "" = the scene loaded
+        bool problems;
+    } cases[] = {
+        {"missing", "scn\\none\\none.lws", std::nullopt,
+         "it cannot be opened (No such file or directory)", true},
+        {"under a file", "scn\\test\\test.lws\\inner.lws", "LWSC\n",
+         "it cannot be opened (Not a directory)", true},
+        {"a folder", "scn\\test", "LWSC\n", "it cannot be opened (Is a directory)", true},
+        {"0 bytes", kScenePath, "", "the file is empty", false},
+        {"header only", kScenePath, header + footer, "it holds no object", false},
+        {"a light, no object", kScenePath, header + fixture::LightBlock({}) + footer,
+         "it holds no object", false},
+        {"one object", kScenePath, header + fixture::Object("sphere.lwo", At(0, 0, 10)) + footer,
+         "", false},
+        {"one object, a stray parent", kScenePath,
+         header + fixture::Object("sphere.lwo", At(0, 0, 10), {"ParentObject 7"}) + footer, "",
+         true},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(folder.HostPath("scn"));
+        if (c.text) folder.WriteHostFile("scn/test/test.lws", *c.text);
+        settings.ScenePath = c.path;
+        s = fixture::FreshScene();
+        const SceneLoadReport report = LoadLwsScene(*s, settings);
+        EXPECT_EQ(SceneNotLoadedReason(report), c.reason) << c.name;
+        EXPECT_EQ(report.Errors > 0, c.problems) << c.name;
+    }
+    EXPECT_NE(ErrorLog().find("scn\\test\\test.lws\\inner.lws cannot be opened (Not a directory)"),
+              std::string::npos)
+        << ErrorLog();
 }
 
 TEST_F(SceneReaderTest, ObjectsBeyondTheTableAreSkippedWithOneLine) {
