@@ -379,7 +379,8 @@ bool FileReading::Wrote(std::string_view key) const {
                        [&](const WrittenValue& value) { return key == value.rule->key; });
 }
 
-// Far above any settings file; the rest of a larger one is not read.
+// Far above any settings file; the rest of a larger one is not read (and that
+// is said).
 constexpr size_t kMaxConfigBytes = 1u << 20;
 
 // Lines edited by hand on Linux end in LF wherever the text ends; the files
@@ -458,7 +459,12 @@ bool ReadRecords(std::string_view name, ConfigSettings& config, FileReading& rea
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
     const int error = errno;
     const bool failed = std::ferror(file) != 0;
+    const bool longer = !failed && bytes.size() == kMaxConfigBytes && std::fgetc(file) != EOF;
     std::fclose(file);
+    if (longer) {
+        SayConfig("Config: %s is longer than %zu bytes, only its first %zu bytes are read",
+                  std::string(name).c_str(), kMaxConfigBytes, kMaxConfigBytes);
+    }
     if (failed) {
         SayConfig("Config: %s could not be read to its end (%s), %zu bytes read",
                   std::string(name).c_str(), std::strerror(error), bytes.size());

@@ -160,9 +160,10 @@ bool ReadSceneConfig();
 // The readers' work on any named file and settings (used by the two above).
 // What the file cannot give is said in "error.log" and on standard error,
 // while the values read stay as the column rules make them: a file that is
-// there but empty, a folder or unreadable, and one line per numeric key whose
-// value in force is not a plain number in its columns, names no screen mode
-// or had to be replaced, with the value written and the value used. A numeric value whose first
+// there but empty, a folder or unreadable, or longer than the first 1 MiB
+// that is read, and one line per numeric key whose value in force is not a
+// plain number in its columns, names no screen mode or had to be replaced,
+// with the value written and the value used. A numeric value whose first
 // column holds no digit is not used at all: the key keeps the value it had,
 // as if the record were missing, and its line quotes the value as written.
 bool ReadConfigFile(std::string_view name, ConfigSettings& config);

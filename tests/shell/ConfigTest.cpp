@@ -506,3 +506,47 @@ TEST_F(ConfigTest, AValueThatIsNoNumberIsNotUsedAndSaidAsWritten) {
     EXPECT_EQ(folder_.ReadHostFile("error.log"),
               "Config: lengthframe \"x0300\" is not usable, using 5000 \n ");
 }
+
+// The reader takes the first 1 MiB of a settings file; a longer file says so
+// once, naming the file and the limit, and what stands in that first 1 MiB
+// is read as ever.
+TEST_F(ConfigTest, AFileLongerThanTheReaderTakesIsSaidOnce) {
+    constexpr size_t kLimit = 1u << 20;
+    const std::vector<std::string> comments(kLimit / 32 - 2, ";");
+    const std::string full = File({"ambient=030"}) + File(comments) + File({"volnodes=050"});
+    ASSERT_EQ(full.size(), kLimit);
+    const struct {
+        const char* name;
+        std::string file;
+        const char* said;
+    } cases[] = {
+        {"exactly 1 MiB", full, ""},
+        {"one byte more", full + "\n",
+         "Config: config.cfg is longer than 1048576 bytes, only its first 1048576 bytes are read"},
+        {"a record after the limit", full + File({"ambient=040", "end"}),
+         "Config: config.cfg is longer than 1048576 bytes, only its first 1048576 bytes are read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(folder_.HostPath("error.log"));
+        folder_.WriteHostFile("config.cfg", c.file);
+        ConfigSettings read;
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(ReadConfigFile("config.cfg", read));
+        const std::string terminal = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read.ambient, 30);
+        EXPECT_EQ(read.volnodes, 50);
+        const std::string said = c.said;
+        EXPECT_EQ(folder_.ReadHostFile("error.log"), said.empty() ? "" : said + " \n ");
+        EXPECT_EQ(terminal, said.empty() ? "" : said + "\n");
+    }
+
+    std::filesystem::remove(folder_.HostPath("error.log"));
+    folder_.WriteHostFile("scn/lab/lab.cfg", full + File({"lengthframe=00300", "end"}));
+    ConfigSettings read;
+    ASSERT_TRUE(ReadSceneConfigFile("scn\\lab\\lab.cfg", read));
+    EXPECT_EQ(read.lengthframe, 18700);
+    EXPECT_EQ(folder_.ReadHostFile("error.log"),
+              "Config: scn\\lab\\lab.cfg is longer than 1048576 bytes, only its first 1048576 "
+              "bytes are read \n ");
+}
