@@ -147,8 +147,15 @@ void SetLetterShifts(const ConfigRecord& record, int column, ChannelShifts& shif
     }
 }
 
+bool IsNumeric(const KeyRule& rule) {
+    return rule.kind != ValueKind::Text && rule.kind != ValueKind::Letters;
+}
+
 void StoreValue(const KeyRule& rule, const ConfigRecord& record, ConfigSettings& config) {
     int column = ValueColumn(rule.key);
+    // Taken as character - '0', a letter, blank, sign or byte above 127 would
+    // give a setting nobody wrote (shadows=yes would be 73).
+    if (IsNumeric(rule) && !record.HoldsDigit(column)) return;
     switch (rule.kind) {
         case ValueKind::OneDigit:
             config.*rule.intField = record.Digit(column);
@@ -255,12 +262,7 @@ void SayConfig(const char* format, ...) {
     std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
     if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
     va_end(args);
-    ErrorHandler::WriteLog("error.log", "%s \n ", text.c_str());
-    std::fprintf(stderr, "%s\n", text.c_str());
-}
-
-bool IsNumeric(const KeyRule& rule) {
-    return rule.kind != ValueKind::Text && rule.kind != ValueKind::Letters;
+    SayConfigLine(text);
 }
 
 bool IsScreenMode(const KeyRule& rule) {
@@ -330,12 +332,14 @@ bool UsableAsWritten(const std::string& written, int width, int64_t read) {
     return number == read;
 }
 
-// A key's value in one file as written, from the record that set the value in
-// force: an earlier record of the same key no longer counts.
+// A key's value in one file as written, from the key's last record: an earlier
+// record of the same key no longer counts.
 struct WrittenValue {
     const KeyRule* rule;
     std::string text;
     bool usable;
+    // The first column holds a digit; else the record was not used.
+    bool number;
 };
 
 // One file being read: the keys it may set, the rules that hold after each
@@ -354,8 +358,13 @@ void FileReading::Take(const ConfigRecord& record, ConfigSettings& config) {
     afterRecord(config);
     if (!rule || !IsNumeric(*rule)) return;
     const int first = ValueColumn(rule->key);
-    WrittenValue value{rule, WrittenText(record, first, first + rule->width - 1), false};
-    value.usable = UsableAsWritten(value.text, rule->width, NumberRead(*rule, record));
+    WrittenValue value{rule, {}, false, record.HoldsDigit(first)};
+    if (value.number) {
+        value.text = WrittenText(record, first, first + rule->width - 1);
+        value.usable = UsableAsWritten(value.text, rule->width, NumberRead(*rule, record));
+    } else {
+        value.text = record.Written(first);
+    }
     for (WrittenValue& earlier : written) {
         if (earlier.rule == rule) {
             earlier = std::move(value);
@@ -370,7 +379,8 @@ bool FileReading::Wrote(std::string_view key) const {
                        [&](const WrittenValue& value) { return key == value.rule->key; });
 }
 
-// Far above any settings file; the rest of a larger one is not read.
+// Far above any settings file; the rest of a larger one is not read (and that
+// is said).
 constexpr size_t kMaxConfigBytes = 1u << 20;
 
 // Lines edited by hand on Linux end in LF wherever the text ends; the files
@@ -449,7 +459,12 @@ bool ReadRecords(std::string_view name, ConfigSettings& config, FileReading& rea
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
     const int error = errno;
     const bool failed = std::ferror(file) != 0;
+    const bool longer = !failed && bytes.size() == kMaxConfigBytes && std::fgetc(file) != EOF;
     std::fclose(file);
+    if (longer) {
+        SayConfig("Config: %s is longer than %zu bytes, only its first %zu bytes are read",
+                  std::string(name).c_str(), kMaxConfigBytes, kMaxConfigBytes);
+    }
     if (failed) {
         SayConfig("Config: %s could not be read to its end (%s), %zu bytes read",
                   std::string(name).c_str(), std::strerror(error), bytes.size());
@@ -491,17 +506,45 @@ std::string UsedText(const KeyRule& rule, const ConfigSettings& config) {
     return NumberText(static_cast<double>(config.*rule.floatField));
 }
 
-// A written value as the line shows it: bytes a terminal cannot show become
-// '?', and it stands in quotes when it is empty or holds a blank, so that its
-// start and end show.
-std::string Shown(const std::string& written) {
-    std::string shown;
-    for (char c : written) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        shown += (u >= 0x20 && u < 0x7F) ? c : '?';
+// Bytes after a UTF-8 lead byte that complete its character, or 0 when they
+// do not (a stray or cut byte).
+size_t Utf8Length(std::string_view text, size_t at) {
+    const auto u = static_cast<unsigned char>(text[at]);
+    const size_t length = (u >= 0xC2 && u <= 0xDF)   ? 2
+                          : (u >= 0xE0 && u <= 0xEF) ? 3
+                          : (u >= 0xF0 && u <= 0xF4) ? 4
+                                                     : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (size_t i = at + 1; i < at + length; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
     }
-    if (shown.empty() || shown.find(' ') != std::string::npos) return '"' + shown + '"';
+    return length;
+}
+
+// Control characters and bytes that are no UTF-8 become '?'; a full-width
+// digit or an accented letter shows as written.
+std::string Printable(std::string_view written) {
+    std::string shown;
+    for (size_t at = 0; at < written.size();) {
+        const auto u = static_cast<unsigned char>(written[at]);
+        if (u >= 0x20 && u < 0x7F) {
+            shown += written[at++];
+        } else if (const size_t length = Utf8Length(written, at)) {
+            shown += written.substr(at, length);
+            at += length;
+        } else {
+            shown += '?';
+            ++at;
+        }
+    }
     return shown;
+}
+
+// A written value as the line shows it: in quotes when it is empty or holds a
+// blank, so that its start and end show.
+std::string Shown(const std::string& written) {
+    if (written.empty() || written.find(' ') != std::string::npos) return Quoted(written);
+    return Printable(written);
 }
 
 void SayReplacement(const char* key, const std::string& was, const std::string& now) {
@@ -559,7 +602,10 @@ void SayUnusableValues(const FileReading& reading, ConfigSettings& config) {
     for (const WrittenValue& value : reading.written) {
         const bool noScreenMode = IsScreenMode(*value.rule) && !MapScreenMode(config.scrmode).known;
         if (value.usable && !noScreenMode && !wasReplaced(value.rule->key)) continue;
-        SayReplacement(value.rule->key, Shown(value.text), UsedText(*value.rule, config));
+        // A value that is no number at all is always quoted: "yes" and " 1"
+        // show as written, and where the written text ends.
+        const std::string was = value.number ? Shown(value.text) : Quoted(value.text);
+        SayReplacement(value.rule->key, was, UsedText(*value.rule, config));
     }
     for (const Replacement& r : replaced) {
         if (!reading.Wrote(r.key)) SayReplacement(r.key, r.was, r.now);
@@ -593,6 +639,10 @@ bool ConfigRecord::Matches(std::string_view key, bool caseSensitive) const {
     return true;
 }
 
+bool ConfigRecord::HoldsDigit(int column) const {
+    return IsDigit(At(column));
+}
+
 int32_t ConfigRecord::Digit(int column) const {
     return At(column) - '0';
 }
@@ -614,6 +664,23 @@ std::string ConfigRecord::Text(int column) const {
         text += c;
     }
     return text;
+}
+
+std::string ConfigRecord::Written(int column) const {
+    std::string text;
+    for (int i = column; i < kConfigRecordSize && !EndsValue(At(i)); ++i) text += At(i);
+    const size_t last = text.find_last_not_of(' ');
+    text.resize(last == std::string::npos ? std::min<size_t>(text.size(), 1) : last + 1);
+    return text;
+}
+
+std::string Quoted(std::string_view written) {
+    return '"' + Printable(written) + '"';
+}
+
+void SayConfigLine(const std::string& text) {
+    ErrorHandler::WriteLog("error.log", "%s \n ", text.c_str());
+    std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 int32_t SceneNameLength(const ConfigSettings& config) {

@@ -111,16 +111,31 @@ struct ConfigRecord {
     // The record starts with the key over the key's length (ASCII letter
     // case ignored unless caseSensitive).
     bool Matches(std::string_view key, bool caseSensitive = false) const;
+    // '0' to '9' at the column. A number whose first column fails this is
+    // not a number at all, and its value is not used.
+    bool HoldsDigit(int column) const;
     // Character - '0' at the column, whatever the character.
     int32_t Digit(int column) const;
     // First column untested, further columns append digits and skip others.
     int32_t Digits(int first, int last) const;
     // From the column up to a blank, ';', CR, LF, NUL or the record's end.
     std::string Text(int column) const;
+    // A value as the user wrote it, blanks and all: from the column up to
+    // ';', CR, LF, NUL or the record's end, less the blanks that pad the
+    // record after it (a value of blanks alone stays one blank).
+    std::string Written(int column) const;
 };
 
+// A written value in double quotes, for a line that names it: bytes a
+// terminal cannot show become '?'.
+std::string Quoted(std::string_view written);
+// Says one line in "error.log" and on standard error, the road of every
+// "Config: ..." line (the effects script's readers take it too).
+void SayConfigLine(const std::string& text);
+
 // Applies one record to the settings (all keys of "config.cfg"); the
-// longest matching key wins. Returns false for a comment or no match.
+// longest matching key wins, and a numeric value that does not begin with a
+// digit leaves its field as it was. Returns false for a comment or no match.
 bool ApplyConfigRecord(const ConfigRecord& record, ConfigSettings& config);
 // Same for the scene override keys only (framestep, distancefalloff,
 // startframe, lengthframe, zoomfaktor).
@@ -145,8 +160,11 @@ bool ReadSceneConfig();
 // The readers' work on any named file and settings (used by the two above).
 // What the file cannot give is said in "error.log" and on standard error,
 // while the values read stay as the column rules make them: a file that is
-// there but empty, a folder or unreadable, and one line per numeric key whose
-// value in force is not a plain number in its columns, names no screen mode
-// or had to be replaced, with the value written and the value used.
+// there but empty, a folder or unreadable, or longer than the first 1 MiB
+// that is read, and one line per numeric key whose value in force is not a
+// plain number in its columns, names no screen mode or had to be replaced,
+// with the value written and the value used. A numeric value whose first
+// column holds no digit is not used at all: the key keeps the value it had,
+// as if the record were missing, and its line quotes the value as written.
 bool ReadConfigFile(std::string_view name, ConfigSettings& config);
 bool ReadSceneConfigFile(std::string_view name, ConfigSettings& config);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "ErrorHandler.h"
@@ -17,6 +18,36 @@ constexpr const char* kPictureKeys[kPictureLists] = {"pic1", "pic2"};
 constexpr const char* kEffectKeys[kEffectLists] = {"eff1", "eff2", "eff3"};
 // A 16.16 ramp from 0 towards 8.0 over the duration.
 constexpr int64_t kRampTop = 524'288;
+
+// The numbers of a record, by their columns. The picture's sign (column 11)
+// and the effect's step (column 26) are characters of their own, not numbers.
+struct NumberField {
+    const char* name;
+    int column;
+    int width;
+};
+constexpr NumberField kPictureFields[] = {
+    {"start", 5, 5}, {"picture", 12, 2}, {"type", 15, 2}, {"duration", 18, 3}};
+constexpr NumberField kEffectFields[] = {
+    {"start", 5, 5}, {"type", 15, 2}, {"duration", 18, 3}, {"parameter", 22, 3}};
+
+// The first number that does not begin with a digit, or null. Read as
+// character - '0', it would start, last or look like nothing the script says.
+const NumberField* NotANumber(const ConfigRecord& r, std::span<const NumberField> fields) {
+    for (const NumberField& field : fields) {
+        if (!r.HoldsDigit(field.column)) return &field;
+    }
+    return nullptr;
+}
+
+// Such a record takes no slot, as if it were missing; the first one is kept
+// to be said with the count.
+void NoteUnusable(const ConfigRecord& r, const char* list, const NumberField& field,
+                  EffectRecordLists& lists) {
+    if (lists.unusableRecords++ > 0) return;
+    const std::string_view written(r.bytes.data() + field.column, static_cast<size_t>(field.width));
+    lists.firstUnusable = std::string(list) + " " + field.name + " " + Quoted(written);
+}
 
 void StorePicture(const ConfigRecord& r, PictureRecordList& list, int32_t slot) {
     const int32_t number = r.Digits(12, 13);
@@ -46,7 +77,18 @@ bool NextSlot(int32_t& number, int32_t& slot, EffectRecordLists& lists) {
     return true;
 }
 
+void ReportUnusable(const std::string& name, const EffectRecordLists& lists) {
+    if (lists.unusableRecords == 0) return;
+    std::string line = "Effects script " + name + ": " + lists.firstUnusable +
+                       " is not usable, the record is not used";
+    if (lists.unusableRecords > 1) {
+        line += "; " + std::to_string(lists.unusableRecords) + " records not used in all";
+    }
+    SayConfigLine(line);
+}
+
 void ReportScript(std::string_view name, const EffectRecordLists& lists) {
+    ReportUnusable(std::string(name), lists);
     if (lists.droppedRecords == 0) return;
     const std::string text(name);
     ErrorHandler::WriteLog("error.log",
@@ -165,12 +207,20 @@ bool ApplyEffectsRecord(const ConfigRecord& record, EffectRecordLists& lists,
     int32_t slot = 0;
     for (int32_t l = 0; l < kPictureLists; ++l) {
         if (!record.Matches(kPictureKeys[l])) continue;
-        if (NextSlot(pictureNumber, slot, lists)) StorePicture(record, lists.pic[l], slot);
+        if (const NumberField* field = NotANumber(record, kPictureFields)) {
+            NoteUnusable(record, kPictureKeys[l], *field, lists);
+        } else if (NextSlot(pictureNumber, slot, lists)) {
+            StorePicture(record, lists.pic[l], slot);
+        }
         return true;
     }
     for (int32_t l = 0; l < kEffectLists; ++l) {
         if (!record.Matches(kEffectKeys[l])) continue;
-        if (NextSlot(effectNumber[l], slot, lists)) StoreEffect(record, lists.eff[l], slot);
+        if (const NumberField* field = NotANumber(record, kEffectFields)) {
+            NoteUnusable(record, kEffectKeys[l], *field, lists);
+        } else if (NextSlot(effectNumber[l], slot, lists)) {
+            StoreEffect(record, lists.eff[l], slot);
+        }
         return true;
     }
     return false;

@@ -8,11 +8,13 @@
 // The script is a file of 32-byte configuration records: ";" starts a
 // comment, "end" ends it, records starting with "pic1", "pic2", "eff1",
 // "eff2" or "eff3" (any letter case) are list entries, anything else is
-// ignored. Numbers follow the configuration reader's rule (first column taken
-// as it is, later columns only when they hold digits).
+// ignored. Numbers follow the configuration reader's rule (later columns only
+// count when they hold digits); a record with a number whose first column
+// holds no digit is not used, and said.
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "EngineGlobals.h"
@@ -50,6 +52,10 @@ struct EffectRecordLists {
     std::array<PictureRecordList, kPictureLists> pic{};
     // Records the lists had no room for (more than 240 in one numbering).
     int32_t droppedRecords = 0;
+    // Records not used because a number in them does not begin with a digit,
+    // and the first of them as its line names it ("eff1 start \"x0100\"").
+    int32_t unusableRecords = 0;
+    std::string firstUnusable;
 };
 
 struct EffectTimeline {
@@ -78,6 +84,8 @@ extern EffectTimelines Timelines;
 // Reads a script file into `lists` (emptied first). False when the file does
 // not open; the lists are then empty. Reading stops at an "end" record or at
 // the end of the file; a trailing piece shorter than a record is ignored.
+// Records not used are said once for the file, in error.log and on standard
+// error.
 bool ReadEffectsScriptFile(std::string_view name, EffectRecordLists& lists);
 // Applies one record to the lists; false for a comment, an "end" record or a
 // record that names no list.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -219,8 +220,8 @@ TEST_F(EffectsScriptFile, ReadingStopsAtEndOrAtTheEndOfTheFile) {
 }
 
 TEST_F(EffectsScriptFile, DamagedScriptsBuildWithoutHarm) {
-    // Records of random bytes that start with a list's name: every field
-    // takes whatever the bytes give.
+    // Records of random bytes that start with a list's name and a digit at
+    // the start of every number: every field takes whatever the bytes give.
     std::mt19937 random(7);
     const char* keys[] = {"eff1", "eff2", "eff3", "pic1", "pic2"};
     std::string bytes;
@@ -228,6 +229,7 @@ TEST_F(EffectsScriptFile, DamagedScriptsBuildWithoutHarm) {
         std::string record(32, '\0');
         for (char& c : record) c = static_cast<char>(random() & 0xFF);
         record.replace(0, 4, keys[i % 5]);
+        for (size_t column : {5, 12, 15, 18, 22}) record[column] = static_cast<char>('0' + i % 10);
         bytes += record;
     }
     folder_.WriteHostFile("effects.cfg", bytes);
@@ -235,6 +237,66 @@ TEST_F(EffectsScriptFile, DamagedScriptsBuildWithoutHarm) {
     BuildEffectTimelines();
     EXPECT_GT(EffectRecords.droppedRecords, 0);
     EXPECT_NE(folder_.ReadHostFile("error.log").find("Effects script"), std::string::npos);
+}
+
+// A record with a number whose first column holds no digit (a blank, a
+// letter, a sign, a byte above 127) is not used: it takes no slot, as if it
+// were missing, and the file says so once, in error.log and on standard
+// error, quoting the first such number as written.
+TEST_F(EffectsScriptFile, ARecordWithANumberThatIsNoNumberIsNotUsed) {
+    const struct {
+        const char* name;
+        std::string record;
+        const char* said;
+    } cases[] = {
+        {"start with a blank", "eff1  0100     01 032 000 2", "eff1 start \" 0100\""},
+        {"type with a letter", "eff2 00100     x1 032 000 2", "eff2 type \"x1\""},
+        {"duration with a sign", "eff3 00100     01 +32 000 2", "eff3 duration \"+32\""},
+        {"no parameter", "eff1 00100     12 032", "eff1 parameter \"   \""},
+        {"picture number with a blank", "pic2 00100 - 5 02 064", "pic2 picture \" 5\""},
+        {"start with a full-width digit",
+         "pic1 \xEF\xBC\x91"
+         "01 -09 02 064",
+         "pic1 start \"\xEF\xBC\x91"
+         "01\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(folder_.HostPath("error.log"));
+        const std::string list(c.record.substr(0, 4));
+        const std::string good = list[0] == 'p' ? Picture(list.c_str(), 7, ' ', 9, 1, 4)
+                                                : Effect(list.c_str(), 7, 1, 4, 0, '2');
+        folder_.WriteHostFile("effects.cfg", Script({c.record, good, c.record}));
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(ReadEffectsScriptFile("effects.cfg", EffectRecords));
+        const std::string terminal = ::testing::internal::GetCapturedStderr();
+        const std::string said =
+            std::string("Effects script effects.cfg: ") + c.said +
+            " is not usable, the record is not used; 2 records not used in all";
+        EXPECT_EQ(folder_.ReadHostFile("error.log"), said + " \n ");
+        EXPECT_EQ(terminal, said + "\n");
+        // The good record takes the first slot; nothing else is stored.
+        BuildTimelines(EffectRecords, Timelines);
+        const int l = list[3] - '1';
+        if (list[0] == 'p') {
+            EXPECT_EQ(EffectRecords.pic[l].start[0], 7);
+            EXPECT_EQ(EffectRecords.pic[l].duration[1], 0);
+            EXPECT_EQ(Timelines.pic[l].picture[7], 9);
+            EXPECT_EQ(Timelines.pic[l].picture[100], 0);
+        } else {
+            EXPECT_EQ(EffectRecords.eff[l].start[0], 7);
+            EXPECT_EQ(EffectRecords.eff[l].duration[1], 0);
+            EXPECT_EQ(Timelines.eff[l].code[7], 1);
+            EXPECT_EQ(Timelines.eff[l].code[100], 0);
+        }
+    }
+    // One such record is said without a count.
+    std::filesystem::remove(folder_.HostPath("error.log"));
+    folder_.WriteHostFile("effects.cfg", Script({"eff1 x0010     01 032 000 2"}));
+    ASSERT_TRUE(ReadEffectsScriptFile("effects.cfg", EffectRecords));
+    EXPECT_EQ(folder_.ReadHostFile("error.log"),
+              "Effects script effects.cfg: eff1 start \"x0010\" is not usable, the record is not "
+              "used \n ");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Every configuration key lands in its own field: one record per key with a
-// value that no other key has (and digits that differ column by column, with
-// one more digit after the value's range), so a key read into a neighbour's
-// field, at a shifted column or over a wrong width shows.
+// value that no field has by default (a multi-digit one no other key has,
+// with digits that differ column by column and one more digit after the
+// value's range), so a key read into a neighbour's field, at a shifted column
+// or over a wrong width shows.
 
 #include <gtest/gtest.h>
 
@@ -51,50 +52,51 @@ struct KeyRow {
     const char* value;  // worked out by hand from the record's columns
 };
 
-// A one-digit value is the character minus '0', whatever it is: letters give
-// 17 ('A') and up, so every key can have a value of its own.
+// A one-digit value is '0' to '9', so those values repeat from key to key;
+// none of 2, 3 and 5 to 9 is a default (gridsize's is 4), so each still shows
+// in whatever field it lands.
 const std::vector<KeyRow>& KeyRows() {
     static const std::vector<KeyRow> rows = {
         {"scrmode=3", Field<&S::scrmode>, "3"},
         {"framestep=1239", Field<&S::framestep>, "123"},
         {"framespeed=571", Field<&S::framespeed>, "57"},
-        {"volumetric=4", Field<&S::volumetric>, "4"},
-        {"volumirror=5", Field<&S::volumirror>, "5"},
-        {"reflection=6", Field<&S::reflection>, "6"},
-        {"shadows=7", Field<&S::shadows>, "7"},
-        {"editor=8", Field<&S::editor>, "8"},
-        {"showtimes=9", Field<&S::showtimes>, "9"},
-        {"mousespeed=A", Field<&S::mousespeed>, "17"},
-        {"showvolsphere=B", Field<&S::showvolsphere>, "18"},
+        {"volumetric=5", Field<&S::volumetric>, "5"},
+        {"volumirror=6", Field<&S::volumirror>, "6"},
+        {"reflection=7", Field<&S::reflection>, "7"},
+        {"shadows=8", Field<&S::shadows>, "8"},
+        {"editor=9", Field<&S::editor>, "9"},
+        {"showtimes=2", Field<&S::showtimes>, "2"},
+        {"mousespeed=3", Field<&S::mousespeed>, "3"},
+        {"showvolsphere=5", Field<&S::showvolsphere>, "5"},
         {"sizefactor=2", Field<&S::sizefactor>, "2"},
-        {"alias=C", Field<&S::alias>, "19"},
-        {"filtering=D", Field<&S::filtering>, "20"},
-        {"screenhalf=E", Field<&S::screenhalf>, "21"},
-        {"bspmode=F", Field<&S::bspmode>, "22"},
-        {"bspdetail=G", Field<&S::bspdetail>, "23"},
-        {"window=H", Field<&S::window>, "24"},
-        {"testflag=I", Field<&S::testflag>, "25"},
-        {"flushperframe=J", Field<&S::flushperframe>, "26"},
-        {"splineaccuracy=K", Field<&S::splineaccuracy>, "27"},
-        {"gridonly=L", Field<&S::gridonly>, "28"},
-        {"steamtype=M", Field<&S::steamtype>, "29"},
-        {"checkvisibles=N", Field<&S::checkvisibles>, "30"},
-        {"checkpyramid=O", Field<&S::checkpyramid>, "31"},
-        {"shadowbsp=P", Field<&S::shadowbsp>, "32"},
-        {"checkpyramidsha=Q", Field<&S::checkpyramidsha>, "33"},
-        {"checkvertical=R", Field<&S::checkvertical>, "34"},
-        {"depthoffield=S", Field<&S::depthoffield>, "35"},
-        {"mirrorpremode=T", Field<&S::mirrorpremode>, "36"},
-        {"interpolbetweenkeys=U", Field<&S::interpolbetweenkeys>, "37"},
-        {"waitforblitend=V", Field<&S::waitforblitend>, "38"},
+        {"alias=6", Field<&S::alias>, "6"},
+        {"filtering=7", Field<&S::filtering>, "7"},
+        {"screenhalf=8", Field<&S::screenhalf>, "8"},
+        {"bspmode=9", Field<&S::bspmode>, "9"},
+        {"bspdetail=2", Field<&S::bspdetail>, "2"},
+        {"window=3", Field<&S::window>, "3"},
+        {"testflag=5", Field<&S::testflag>, "5"},
+        {"flushperframe=6", Field<&S::flushperframe>, "6"},
+        {"splineaccuracy=7", Field<&S::splineaccuracy>, "7"},
+        {"gridonly=8", Field<&S::gridonly>, "8"},
+        {"steamtype=9", Field<&S::steamtype>, "9"},
+        {"checkvisibles=2", Field<&S::checkvisibles>, "2"},
+        {"checkpyramid=3", Field<&S::checkpyramid>, "3"},
+        {"shadowbsp=5", Field<&S::shadowbsp>, "5"},
+        {"checkpyramidsha=6", Field<&S::checkpyramidsha>, "6"},
+        {"checkvertical=7", Field<&S::checkvertical>, "7"},
+        {"depthoffield=8", Field<&S::depthoffield>, "8"},
+        {"mirrorpremode=9", Field<&S::mirrorpremode>, "9"},
+        {"interpolbetweenkeys=2", Field<&S::interpolbetweenkeys>, "2"},
+        {"waitforblitend=3", Field<&S::waitforblitend>, "3"},
         {"bitmode32=gbar", Shifts, "a8 r0 g24 b16"},
         {"bitdepth=863", Field<&S::bitdepth>, "86"},
         {"volnodes=2347", Field<&S::volnodes>, "234"},
         {"ambient=3451", Field<&S::ambient>, "345"},
         {"arealightmaxnodes=123456", Field<&S::arealightmaxnodes>, "12345"},
-        {"loop=W", Field<&S::loop>, "39"},
-        {"radiosity=X", Field<&S::radiosity>, "40"},
-        {"radiosityshadow=Y", Field<&S::radiosityshadow>, "41"},
+        {"loop=5", Field<&S::loop>, "5"},
+        {"radiosity=6", Field<&S::radiosity>, "6"},
+        {"radiosityshadow=7", Field<&S::radiosityshadow>, "7"},
         {"radiositydetail=4562", Field<&S::radiositydetail>, "4.56"},
         {"radiositysignificant=5678", Field<&S::radiositysignificant>, "0.567"},
         {"radiosityintensity=6781", Field<&S::radiosityintensity>, "6.78"},
@@ -104,13 +106,13 @@ const std::vector<KeyRow>& KeyRows() {
         {"addbrightness=9124", Field<&S::addbrightness>, "912"},
         {"texturebrightness=1357", Field<&S::texturebrightness>, "135"},
         {"zoomfaktor=2468", Field<&S::zoomfaktor>, "246"},
-        {"playmod=Z", Field<&S::playmod>, "42"},
-        {"demoeffects=a", Field<&S::demoeffects>, "49"},
+        {"playmod=8", Field<&S::playmod>, "8"},
+        {"demoeffects=9", Field<&S::demoeffects>, "9"},
         {"gridsize=165", Field<&S::gridsize>, "16"},
         {"distancefalloff=31415926", Field<&S::distancefalloff>, "3141592"},
         {"startframe=271828", Field<&S::startframe>, "27182"},
         {"lengthframe=161803", Field<&S::lengthframe>, "16180"},
-        {"animationsave=b", Field<&S::animationsave>, "50"},
+        {"animationsave=2", Field<&S::animationsave>, "2"},
         {"scene:scn\\x\\y.lws", Field<&S::scene>, "scn\\x\\y.lws"},
         {"data:data\\z.dat", Field<&S::data>, "data\\z.dat"},
         {"sceneTNS:scn\\q.tns", Field<&S::sceneTNS>, "scn\\q.tns"},
@@ -124,11 +126,20 @@ class ConfigKeysTest : public ::testing::Test {
     TempFolder folder_;
 };
 
-TEST_F(ConfigKeysTest, TheTableHoldsEveryKeyWithAValueOfItsOwn) {
+// The one-digit values are the single characters.
+bool OneDigit(const KeyRow& row) {
+    return std::string(row.value).size() == 1;
+}
+
+TEST_F(ConfigKeysTest, TheTableHoldsEveryKeyWithAValueNoFieldHasByDefault) {
     std::set<std::string> values;
     for (const KeyRow& row : KeyRows()) {
-        EXPECT_TRUE(values.insert(row.value).second) << row.record;
-        EXPECT_NE(row.field(S{}), row.value) << row.record << " equals its default";
+        if (!OneDigit(row)) {
+            EXPECT_TRUE(values.insert(row.value).second) << row.record;
+        }
+        for (const KeyRow& other : KeyRows()) {
+            EXPECT_NE(other.field(S{}), row.value) << row.record << " equals a default";
+        }
     }
     EXPECT_EQ(KeyRows().size(), 59u);
 }
@@ -155,7 +166,7 @@ TEST_F(ConfigKeysTest, AFileOfAllKeysFillsEveryField) {
     ASSERT_TRUE(ReadConfigFile("all.cfg", config));
     for (const KeyRow& row : KeyRows()) {
         // The editor being on takes the letterbox away.
-        const bool letterbox = std::string(row.record) == "screenhalf=E";
+        const bool letterbox = std::string(row.record) == "screenhalf=8";
         const std::string expected = letterbox ? "0" : row.value;
         EXPECT_EQ(row.field(config), expected) << row.record;
     }
@@ -173,6 +184,27 @@ TEST_F(ConfigKeysTest, TheSceneFileSetsOnlyItsFiveKeys) {
     for (const KeyRow& row : KeyRows()) {
         const bool own = sceneKeys.count(row.record) != 0;
         EXPECT_EQ(row.field(config), own ? std::string(row.value) : row.field(S{})) << row.record;
+    }
+}
+
+// A value whose first column holds no digit moves no field at all, for every
+// numeric key: the record counts as the key's, but its value is not used.
+TEST_F(ConfigKeysTest, AValueThatIsNoNumberMovesNoField) {
+    const S defaults;
+    for (const KeyRow& row : KeyRows()) {
+        const std::string record = row.record;
+        const size_t mark = record.find('=');
+        if (mark == std::string::npos || record.rfind("bitmode32", 0) == 0) continue;
+        for (const char first : {'x', ' ', '-', '+', '\xEF'}) {
+            std::string text = record;
+            text[mark + 1] = first;
+            SCOPED_TRACE(text);
+            S config;
+            EXPECT_TRUE(ApplyConfigRecord(ConfigRecord::FromText(Rec(text)), config));
+            for (const KeyRow& any : KeyRows()) {
+                EXPECT_EQ(any.field(config), any.field(defaults)) << any.record;
+            }
+        }
     }
 }
 

@@ -62,7 +62,8 @@ TEST_F(ConfigTest, RecordValuesFollowTheColumnRules) {
         {"SCRMODE=3", [](auto& c) { return c.scrmode; }, -1},
         {"FRAMESTEP=005", [](auto& c) { return c.framestep; }, 5},
         {"framestep=1x2", [](auto& c) { return c.framestep; }, 12},
-        {"shadows= ", [](auto& c) { return c.shadows; }, -16},
+        // A blank is no digit: the key keeps its default.
+        {"shadows= ", [](auto& c) { return c.shadows; }, 1},
         {"shadows=0", [](auto& c) { return c.shadows; }, 0},
         {"framespeed=25", [](auto& c) { return c.framespeed; }, 25},
         {"framespeed=3x", [](auto& c) { return c.framespeed; }, 3},
@@ -335,25 +336,25 @@ TEST_F(ConfigTest, AValueThatCannotBeUsedIsSaidAsWrittenWithTheValueUsed) {
         std::function<double(const ConfigSettings&)> field;
         double used;
     } cases[] = {
-        {File({"framestep=-5"}), "Config: framestep -5 is not usable, using 0", framestep, 0},
+        {File({"framestep=-5"}), "Config: framestep \"-5\" is not usable, using 0", framestep, 0},
         {File({"framestep=1000"}), "Config: framestep 1000 is not usable, using 100", framestep,
          100},
-        {File({"framestep=-5", "framestep=-7"}), "Config: framestep -7 is not usable, using 0",
+        {File({"framestep=-5", "framestep=-7"}), "Config: framestep \"-7\" is not usable, using 0",
          framestep, 0},
         {File({"framestep=-5", "framestep=007"}), "", framestep, 7},
         {File({"framestep=5"}), "", framestep, 5},
         {File({"scrmode=abc"}),
-         "Config: scrmode abc is not usable, using no screen mode (320 x 240)", scrmode, 49},
+         "Config: scrmode \"abc\" is not usable, using no screen mode (320 x 240)", scrmode, -1},
         {File({"scrmode=99999"}),
          "Config: scrmode 99999 is not usable, using no screen mode (320 x 240)", scrmode, 9},
         {File({"scrmode=7"}), "Config: scrmode 7 is not usable, using no screen mode (320 x 240)",
          scrmode, 7},
-        {File({"scrmode=-1"}), "Config: scrmode -1 is not usable, using no screen mode (320 x 240)",
-         scrmode, -3},
+        {File({"scrmode=-1"}),
+         "Config: scrmode \"-1\" is not usable, using no screen mode (320 x 240)", scrmode, -1},
         {File({"scrmode=3x"}), "Config: scrmode 3x is not usable, using 3 (800 x 600)", scrmode, 3},
         {"scrmode=2 ; hand-edited\nframestep=12\n", "", scrmode, 2},
-        {File({"shadows= "}), "Config: shadows \"\" is not usable, using -16",
-         [](auto& c) { return c.shadows; }, -16},
+        {File({"shadows= "}), "Config: shadows \" \" is not usable, using 1",
+         [](auto& c) { return c.shadows; }, 1},
         {File({"gridsize=77"}), "Config: gridsize 77 is not usable, using 4",
          [](auto& c) { return c.gridsize; }, 4},
         {File({"gridsize=7x"}), "Config: gridsize 7x is not usable, using 4",
@@ -364,7 +365,7 @@ TEST_F(ConfigTest, AValueThatCannotBeUsedIsSaidAsWrittenWithTheValueUsed) {
         {File({"ambient=2;5"}), "Config: ambient 2 is not usable, using 25", ambient, 25},
         {File({"motionblur= 20 "}), "Config: motionblur \" 20\" is not usable, using 0",
          [](auto& c) { return c.motionblur; }, 0},
-        {File({"framespeed=/1"}), "Config: framespeed /1 is not usable, using 40",
+        {File({"framespeed=/1"}), "Config: framespeed \"/1\" is not usable, using 40",
          [](auto& c) { return c.framespeed; }, 40},
         {File({"radiositydetail=5x0"}), "Config: radiositydetail 5x0 is not usable, using 0.5",
          [](auto& c) { return c.radiositydetail; }, 0.5f},
@@ -389,7 +390,8 @@ TEST_F(ConfigTest, TheSceneFileSaysOnlyItsOwnKeys) {
     ASSERT_TRUE(ReadSceneConfigFile("scene.cfg", config));
     EXPECT_EQ(config.framestep, 0);
     EXPECT_EQ(config.scrmode, -1);
-    EXPECT_EQ(folder_.ReadHostFile("error.log"), "Config: framestep -5 is not usable, using 0 \n ");
+    EXPECT_EQ(folder_.ReadHostFile("error.log"),
+              "Config: framestep \"-5\" is not usable, using 0 \n ");
 }
 
 // A config.cfg that is there but gives nothing is said once; the settings
@@ -436,4 +438,115 @@ TEST_F(ConfigTest, AConfigFileThatGivesNothingIsSaidOnce) {
         EXPECT_EQ(std::count(terminal.begin(), terminal.end(), '\n'),
                   std::count(c.said.begin(), c.said.end(), '\n'));
     }
+}
+
+// A numeric value that does not begin with a digit (a letter, a blank, a sign,
+// a byte above 127) is no number: the key keeps the value it had, as if the
+// record were missing, and one line quotes the value as written, blanks kept.
+TEST_F(ConfigTest, AValueThatIsNoNumberIsNotUsedAndSaidAsWritten) {
+    const auto shadows = [](const ConfigSettings& c) { return c.shadows; };
+    const auto depthoffield = [](const ConfigSettings& c) { return c.depthoffield; };
+    const auto ambient = [](const ConfigSettings& c) { return c.ambient; };
+    const struct {
+        std::string file;
+        std::string said;
+        std::function<double(const ConfigSettings&)> field;
+        double used;
+    } cases[] = {
+        {"shadows=yes\n", "Config: shadows \"yes\" is not usable, using 1", shadows, 1},
+        {"depthoffield= \n", "Config: depthoffield \" \" is not usable, using 0", depthoffield, 0},
+        {File({"depthoffield= "}), "Config: depthoffield \" \" is not usable, using 0",
+         depthoffield, 0},
+        {"depthoffield=\n", "Config: depthoffield \"\" is not usable, using 0", depthoffield, 0},
+        {"depthoffield= 3\n", "Config: depthoffield \" 3\" is not usable, using 0", depthoffield,
+         0},
+        {"ambient=+15\n", "Config: ambient \"+15\" is not usable, using 15", ambient, 15},
+        {"ambient=-15\n", "Config: ambient \"-15\" is not usable, using 15", ambient, 15},
+        {"lengthframe=-1\n", "Config: lengthframe \"-1\" is not usable, using 18700",
+         [](auto& c) { return c.lengthframe; }, 18700},
+        {"startframe=abc\n", "Config: startframe \"abc\" is not usable, using 0",
+         [](auto& c) { return c.startframe; }, 0},
+        {"mousespeed=\xEF\xBC\x91\n", "Config: mousespeed \"\xEF\xBC\x91\" is not usable, using 1",
+         [](auto& c) { return c.mousespeed; }, 1},
+        {"window=\xC3\n", "Config: window \"?\" is not usable, using 0",
+         [](auto& c) { return c.window; }, 0},
+        {"framespeed=x5\n", "Config: framespeed \"x5\" is not usable, using 40",
+         [](auto& c) { return c.framespeed; }, 40},
+        {"radiositydetail=-50\n", "Config: radiositydetail \"-50\" is not usable, using 1",
+         [](auto& c) { return c.radiositydetail; }, 1},
+        // An earlier record of the key stays in force.
+        {"shadows=0\nshadows=yes please\n", "Config: shadows \"yes please\" is not usable, using 0",
+         shadows, 0},
+        {"scrmode=1\nscrmode=x\n", "Config: scrmode \"x\" is not usable, using 1 (640 x 480)",
+         [](auto& c) { return c.scrmode; }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove(folder_.HostPath("error.log"));
+        folder_.WriteHostFile("config.cfg", c.file);
+        ResetEngineState();
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(ReadConfig());
+        const std::string terminal = ::testing::internal::GetCapturedStderr();
+        EXPECT_DOUBLE_EQ(c.field(Config), c.used);
+        EXPECT_EQ(folder_.ReadHostFile("error.log"), c.said + " \n ");
+        EXPECT_EQ(terminal, c.said + "\n");
+    }
+
+    // The scene's own file: the value of config.cfg stays.
+    std::filesystem::remove(folder_.HostPath("error.log"));
+    folder_.WriteHostFile("config.cfg",
+                          File({"scene:scn\\lab\\lab.lws", "lengthframe=05000", "end"}));
+    folder_.WriteHostFile("scn/lab/lab.cfg", File({"lengthframe=x0300", "framestep=002", "end"}));
+    ResetEngineState();
+    ASSERT_TRUE(ReadConfig());
+    ASSERT_TRUE(ReadSceneConfig());
+    EXPECT_EQ(Config.lengthframe, 5000);
+    EXPECT_EQ(Config.framestep, 2);
+    EXPECT_EQ(folder_.ReadHostFile("error.log"),
+              "Config: lengthframe \"x0300\" is not usable, using 5000 \n ");
+}
+
+// The reader takes the first 1 MiB of a settings file; a longer file says so
+// once, naming the file and the limit, and what stands in that first 1 MiB
+// is read as ever.
+TEST_F(ConfigTest, AFileLongerThanTheReaderTakesIsSaidOnce) {
+    constexpr size_t kLimit = 1u << 20;
+    const std::vector<std::string> comments(kLimit / 32 - 2, ";");
+    const std::string full = File({"ambient=030"}) + File(comments) + File({"volnodes=050"});
+    ASSERT_EQ(full.size(), kLimit);
+    const struct {
+        const char* name;
+        std::string file;
+        const char* said;
+    } cases[] = {
+        {"exactly 1 MiB", full, ""},
+        {"one byte more", full + "\n",
+         "Config: config.cfg is longer than 1048576 bytes, only its first 1048576 bytes are read"},
+        {"a record after the limit", full + File({"ambient=040", "end"}),
+         "Config: config.cfg is longer than 1048576 bytes, only its first 1048576 bytes are read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(folder_.HostPath("error.log"));
+        folder_.WriteHostFile("config.cfg", c.file);
+        ConfigSettings read;
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(ReadConfigFile("config.cfg", read));
+        const std::string terminal = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read.ambient, 30);
+        EXPECT_EQ(read.volnodes, 50);
+        const std::string said = c.said;
+        EXPECT_EQ(folder_.ReadHostFile("error.log"), said.empty() ? "" : said + " \n ");
+        EXPECT_EQ(terminal, said.empty() ? "" : said + "\n");
+    }
+
+    std::filesystem::remove(folder_.HostPath("error.log"));
+    folder_.WriteHostFile("scn/lab/lab.cfg", full + File({"lengthframe=00300", "end"}));
+    ConfigSettings read;
+    ASSERT_TRUE(ReadSceneConfigFile("scn\\lab\\lab.cfg", read));
+    EXPECT_EQ(read.lengthframe, 18700);
+    EXPECT_EQ(folder_.ReadHostFile("error.log"),
+              "Config: scn\\lab\\lab.cfg is longer than 1048576 bytes, only its first 1048576 "
+              "bytes are read \n ");
 }
