@@ -7,10 +7,12 @@
 // well-formed BIN/CUE, TOC and NRG images play their first audio track.
 
 #include <gtest/gtest.h>
-#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -120,6 +122,8 @@ ChildOpen OpenInChild(const std::string& folder, const char* element, const std:
     if (::pipe(pipeEnds) != 0) return {"no pipe", ""};
     const pid_t child = ::fork();
     if (child == 0) {
+        // A child left behind by a test program that ended must not go on.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::close(pipeEnds[0]);
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
         if (!element) ::setenv("TESSARION_CD_DEVICE", named.c_str(), 1);
@@ -140,7 +144,7 @@ ChildOpen OpenInChild(const std::string& folder, const char* element, const std:
         return {"no fork", ""};
     }
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (::waitpid(child, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(child, SIGKILL);
@@ -401,6 +405,30 @@ TEST_F(CdDisc, DamagedImagesFailToOpenWithTheDevicesError) {
             EXPECT_NE(log.find("CD image " + path + " not opened: "), std::string::npos) << log;
             EXPECT_NE(log.find(image.why), std::string::npos) << log;
         }
+    }
+}
+
+// A name that leads to no file of a disc, but to a device that never ends
+// or a pipe nobody writes, fails to open without holding the open up.
+TEST_F(CdDisc, ImagesThatAreNoFilesFailToOpenWithoutHangingTheOpen) {
+    folder_.WriteHostFile("zero.bin", folder_.ReadHostFile("disc.bin"));
+    folder_.WriteHostFile("fifo.bin", folder_.ReadHostFile("disc.bin"));
+    for (const char* name : {"zero.toc", "zero.cue", "zero.nrg"}) {
+        std::filesystem::create_symlink("/dev/zero", folder_.HostPath(name));
+    }
+    for (const char* name : {"fifo.toc", "fifo.cue"}) {
+        ASSERT_EQ(::mkfifo(folder_.HostPath(name).c_str(), 0600), 0) << std::strerror(errno);
+    }
+    for (const char* name : {"zero.toc", "zero.cue", "zero.nrg", "fifo.toc", "fifo.cue"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove(folder_.HostPath("error.log"));
+        const ChildOpen opened = OpenInChild(folder_.Path(), name, "");
+        EXPECT_EQ(opened.ended, "exit 0");
+        EXPECT_EQ(opened.said, "playing 0, error 8, \"Open CD-Audio Device\"");
+        const std::string log = folder_.ReadHostFile("error.log");
+        EXPECT_NE(log.find("CD image " + folder_.HostPath(name) + " not opened: it "),
+                  std::string::npos)
+            << log;
     }
 }
 
