@@ -24,7 +24,6 @@
 
 #include "CdAudio.h"
 #include "MciDevices.h"
-#include "ScopedEnvironment.h"
 #include "SoundSystem.h"
 #include "SoundTestSupport.h"
 
@@ -138,7 +137,6 @@ ChildOpen OpenInChild(const std::string& folder, const char* element, const std:
         ::_exit(written == static_cast<ssize_t>(said.size()) ? 0 : 125);
     }
     ::close(pipeEnds[1]);
-    ChildOpen result;
     if (child < 0) {
         ::close(pipeEnds[0]);
         return {"no fork", ""};
@@ -154,7 +152,7 @@ ChildOpen OpenInChild(const std::string& folder, const char* element, const std:
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    result.ended = EndOf(status);
+    ChildOpen result{EndOf(status), ""};
     char buffer[256];
     ssize_t got = 0;
     while ((got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) result.said.append(buffer, got);
