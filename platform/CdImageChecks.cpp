@@ -305,6 +305,8 @@ Fault BinFileFault(const std::string& path) {
     const std::string_view suffix = std::string_view(path).substr(stem);
     if (stem == 0 || (suffix != "bin" && suffix != "BIN")) return "has no cue sheet beside it";
     const std::string sheet = path.substr(0, stem) + (suffix == "bin" ? "cue" : "CUE");
+    std::error_code error;
+    if (!std::filesystem::exists(sheet, error)) return "has no cue sheet " + sheet + " beside it";
     if (Fault fault = CueSheetFault(sheet)) {
         return "has the cue sheet " + sheet + " beside it, which " + *fault;
     }
