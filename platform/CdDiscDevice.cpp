@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "CdImageChecks.h"
+#include "ErrorHandler.h"
 #include "SoundState.h"
 
 using namespace sound;
@@ -46,18 +47,36 @@ bool EndsWith(const std::string& text, const char* suffix) {
 // the caller through the device's own error.
 void QuietLog(cdio_log_level_t, const char[]) {}
 
+// The caller learns only that the device did not open; why an image did
+// not is for error.log.
+void NoteImageNotOpened(const std::string& image, const std::string& why) {
+    ErrorHandler::WriteLog("error.log", "CD image %s not opened: %s \n ", image.c_str(),
+                           why.c_str());
+}
+
+CdIo_t* OpenImage(const std::string& image, cdimage::Fault (*check)(const std::string&),
+                  CdIo_t* (*open)(const char*)) {
+    if (const cdimage::Fault fault = check(image)) {
+        NoteImageNotOpened(image, "it " + *fault);
+        return nullptr;
+    }
+    CdIo_t* cdio = open(image.c_str());
+    if (!cdio) NoteImageNotOpened(image, "libcdio cannot read it");
+    return cdio;
+}
+
 CdIo_t* OpenSource(const std::string& source) {
     static const bool quiet = (cdio_log_set_handler(QuietLog), true);
     (void)quiet;
     if (source.empty()) return cdio_open(nullptr, DRIVER_DEVICE);
-    if (EndsWith(source, ".cue")) return cdio_open_cue(source.c_str());
-    if (EndsWith(source, ".bin")) return cdio_open_bincue(source.c_str());
+    if (EndsWith(source, ".cue")) return OpenImage(source, cdimage::CueSheetFault, cdio_open_cue);
+    if (EndsWith(source, ".bin")) {
+        return OpenImage(source, cdimage::BinFileFault, cdio_open_bincue);
+    }
     if (EndsWith(source, ".toc")) {
-        return cdimage::TocFileIsWhole(source) ? cdio_open_cdrdao(source.c_str()) : nullptr;
+        return OpenImage(source, cdimage::TocFileFault, cdio_open_cdrdao);
     }
-    if (EndsWith(source, ".nrg")) {
-        return cdimage::NrgImageIsWhole(source) ? cdio_open_nrg(source.c_str()) : nullptr;
-    }
+    if (EndsWith(source, ".nrg")) return OpenImage(source, cdimage::NrgImageFault, cdio_open_nrg);
     return cdio_open(source.c_str(), DRIVER_DEVICE);
 }
 
@@ -102,7 +121,10 @@ std::unique_ptr<CdDiscDevice> CdDiscDevice::Open(uint16_t id, const std::string&
                        cdio_get_driver_id(cdio) == DRIVER_NRG;
     std::unique_ptr<CdDiscDevice> device(new CdDiscDevice(id, cdio, name, image));
     // An image is its disc; a drive may be empty now and hold a disc later.
-    if (!device->ReadToc() && image) return nullptr;
+    if (!device->ReadToc() && image) {
+        NoteImageNotOpened(name, "libcdio reads no usable track table from it");
+        return nullptr;
+    }
     return device;
 }
 

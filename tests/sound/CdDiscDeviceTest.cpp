@@ -2,18 +2,28 @@
 // made here plays through the sound system's stream channel, on the manual
 // audio device, with positions and lengths in the device's time formats,
 // pause and resume, and the completion notice that ends CdAudio's play;
-// damaged images fail to open as missing ones do.
+// damaged images fail to open as missing ones do, each opened in a child
+// process so that one that takes the process down fails its case only, and
+// well-formed BIN/CUE, TOC and NRG images play their first audio track.
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CdAudio.h"
 #include "MciDevices.h"
-#include "ScopedEnvironment.h"
 #include "SoundSystem.h"
 #include "SoundTestSupport.h"
 
@@ -45,25 +55,6 @@ std::string TmsfText(std::optional<uint32_t> tmsf) {
     return text;
 }
 
-// An NRG image's chunk: its id, a 32-bit big-endian length and the data.
-std::string NrgChunk(const char* id, uint32_t length, const std::string& data = "") {
-    std::string out(id, 4);
-    PutBig(out, length, 4);
-    return out + data;
-}
-// The footers: where the chunk list starts, in 32 or 64 bits.
-std::string NeroFooter(uint32_t list) {
-    std::string out = "NERO";
-    PutBig(out, list, 4);
-    return out;
-}
-std::string Ner5Footer(uint64_t list) {
-    std::string out = "NER5";
-    PutBig(out, static_cast<uint32_t>(list >> 32), 4);
-    PutBig(out, static_cast<uint32_t>(list), 4);
-    return out;
-}
-
 // A TOC file of `tracks` one-sector tracks, the sectors of `bin` in turn,
 // each with `before` on its line first.
 std::string TocOfTracks(int tracks, const std::string& bin, const std::string& before = "") {
@@ -74,6 +65,99 @@ std::string TocOfTracks(int tracks, const std::string& bin, const std::string& b
         toc += before + "TRACK AUDIO\nFILE \"" + bin + "\" " + start + " 00:00:01\n";
     }
     return toc;
+}
+
+// A cue sheet of `tracks` lines "TRACK <number> AUDIO", the n-th numbered
+// `number(n)`, each starting one sector after the one before.
+template <typename Number>
+std::string CueOfTracks(const std::string& bin, int tracks, Number number) {
+    std::string cue = "FILE \"" + bin + "\" BINARY\n";
+    for (int i = 0; i < tracks; ++i) {
+        char lines[64];
+        std::snprintf(lines, sizeof lines, "  TRACK %02d AUDIO\n    INDEX 01 %02d:%02d:%02d\n",
+                      number(i), i / 4500, i / 75 % 60, i % 75);
+        cue += lines;
+    }
+    return cue;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The frames of whole CD sectors.
+std::vector<Frame> FramesOf(const std::string& sectors) {
+    std::vector<Frame> frames(sectors.size() / 4);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const auto* at = reinterpret_cast<const uint8_t*>(sectors.data()) + 4 * i;
+        frames[i] = {static_cast<int16_t>(at[0] | (at[1] << 8)),
+                     static_cast<int16_t>(at[2] | (at[3] << 8))};
+    }
+    return frames;
+}
+
+// What a child process that opened the CD device reported, and how it ended.
+struct ChildOpen {
+    std::string ended;  // "exit 0", "signal 8 (Floating point exception)", "hung"
+    std::string said;   // the playing flag, error code, detail and device it saw
+};
+
+std::string EndOf(int status) {
+    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) {
+        return "signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) +
+               ")";
+    }
+    return "status " + std::to_string(status);
+}
+
+// Opens the CD device in a child process, in `folder` (where a sheet's
+// relative file names lead): on `element`, or without one on what
+// TESSARION_CD_DEVICE names, set to `named`. A crash or a hang inside the
+// disc library ends the child only.
+ChildOpen OpenInChild(const std::string& folder, const char* element, const std::string& named) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return {"no pipe", ""};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A child left behind by a test program that ended must not go on.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::close(pipeEnds[0]);
+        if (::chdir(folder.c_str()) != 0) ::_exit(126);
+        if (!element) ::setenv("TESSARION_CD_DEVICE", named.c_str(), 1);
+        ErrorCode = 0;
+        const int playing = CdAudio::CdOpen(element, 1, 1, 1);
+        const char* detail = ErrorHandler::GetErrorMessage();
+        const std::string said =
+            "playing " + std::to_string(playing) + ", error " + std::to_string(ErrorCode) + ", \"" +
+            (detail ? detail : "") + "\"" +
+            (CdAudio::GetCdState().device == kMciNoDevice ? "" : ", a device open");
+        const ssize_t written = ::write(pipeEnds[1], said.data(), said.size());
+        ::_exit(written == static_cast<ssize_t>(said.size()) ? 0 : 125);
+    }
+    ::close(pipeEnds[1]);
+    if (child < 0) {
+        ::close(pipeEnds[0]);
+        return {"no fork", ""};
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ::close(pipeEnds[0]);
+            return {"hung", ""};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ChildOpen result{EndOf(status), ""};
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) result.said.append(buffer, got);
+    ::close(pipeEnds[0]);
+    return result;
 }
 
 class CdDisc : public SoundFixture {
@@ -216,48 +300,188 @@ TEST_F(CdDisc, WhatCannotBeOpenedFailsWithTheDevicesError) {
     unsetenv("TESSARION_CD_DEVICE");
 }
 
-// Images that take libcdio's readers down, by a crash, an abort or a read
-// that never ends, fail to open as a missing image does, named as the
-// element or by the variable; a TOC of 99 tracks, a full disc, opens.
+// Images that take libcdio's readers down, by a crash, an abort, a read
+// that never ends or a write outside its track table, fail to open as a
+// missing image does, named as the element or by the variable, and
+// error.log says why. Each is opened in a child process: one that still
+// reached libcdio ends that child, and fails its case only.
 TEST_F(CdDisc, DamagedImagesFailToOpenWithTheDevicesError) {
+    const std::string bin = folder_.HostPath("disc.bin");
+    folder_.WriteHostFile("empty.bin", "");
+    const auto first = [](int) { return 1; };
+    const auto skipsTwo = [](int i) { return i == 0 ? 1 : 3; };
+    const struct {
+        const char* name;  // the element opened; for a .cue or .bin element both files are
+                           // written, the sheet with `bytes`, the data file as disc.bin
+        std::string bytes;
+        const char* why;  // what error.log says of it
+    } damaged[] = {
+        // NRG chunks longer than the file, under either footer.
+        {"cues.nrg", std::string("CUES\x7f\xff\xff\xf0\0\0\0\0\0\0\0\0NERO\0\0\0\0", 24),
+         "has a chunk that reaches past its footer"},
+        {"cuex.nrg", NrgChunk("CUEX", 0x7ffffff0, std::string(8, '\0')) + Ner5Footer(0),
+         "has a chunk that reaches past its footer"},
+        {"sinf.nrg", NrgChunk("SINF", 0xfffffff0) + NeroFooter(0),
+         "has a chunk that reaches past its footer"},
+        // NRG chunks that fit, with what libcdio cannot read.
+        {"short-cues.nrg", NrgChunk("CUES", 4, std::string(4, '\0')) + NeroFooter(0),
+         "has a CUES chunk that names no track"},
+        {"cd-text.nrg", NrgChunk("CDTX", 0) + NrgChunk("END!", 0) + NeroFooter(0),
+         "has a CD-TEXT chunk"},
+        // NRG track lists longer than a disc: 101 entries, 101 pairs of cue
+        // entries; a DAOX chunk that describes fewer tracks than the list
+        // before it names; and no track at all.
+        {"etnf.nrg", NrgChunk("ETNF", std::string(101 * 20, '\0')) + NeroFooter(0),
+         "names more than 99 tracks"},
+        {"etn2.nrg", NrgChunk("ETN2", std::string(101 * 32, '\0')) + Ner5Footer(0),
+         "names more than 99 tracks"},
+        {"cues-list.nrg", NrgChunk("CUES", NrgCueList(101)) + NrgChunk("END!", "") + NeroFooter(0),
+         "names more than 99 tracks"},
+        {"cuex-list.nrg", NrgChunk("CUEX", NrgCueList(101)) + NrgChunk("END!", "") + Ner5Footer(0),
+         "names more than 99 tracks"},
+        {"daox.nrg",
+         std::string(300 * kCdSectorBytes, '\0') + NrgChunk("CUEX", NrgCueList(99)) +
+             NrgChunk("DAOX", std::string(22, '\0')) + NrgChunk("END!", "") +
+             Ner5Footer(300 * kCdSectorBytes),
+         "has a DAOX chunk that describes fewer tracks"},
+        {"end-only.nrg", NrgChunk("END!", "") + NeroFooter(0), "names no track"},
+        // TOC files of more tracks than a disc holds, plainly and behind
+        // comment markers on lines so long that libcdio reads them in pieces.
+        {"tracks.toc", TocOfTracks(120, bin), "names more than 99 tracks"},
+        {"commented.toc", TocOfTracks(120, bin, "//" + std::string(509, ' ')),
+         "names more than 99 tracks"},
+        {"hundred.toc", TocOfTracks(100, bin), "names more than 99 tracks"},
+        {"no-track.toc", "CD_DA\n", "names no track"},
+        // TOC tracks whose mode leaves libcdio no sector size to divide by,
+        // alone, with an empty data file, and after an audio track.
+        {"mode2.toc", "TRACK MODE2\nDATAFILE \"disc.bin\"\n", "gives track 1 the mode MODE2,"},
+        {"empty.toc", "TRACK MODE2\nDATAFILE \"empty.bin\"\n", "gives track 1 the mode MODE2,"},
+        {"form1.toc", "TRACK MODE2_FORM1\nDATAFILE \"disc.bin\"\n",
+         "gives track 1 the mode MODE2_FORM1,"},
+        {"form2.toc", "TRACK MODE2_FORM2\nDATAFILE \"disc.bin\"\n",
+         "gives track 1 the mode MODE2_FORM2,"},
+        {"no-mode.toc", "TRACK\nDATAFILE \"disc.bin\"\n", "gives track 1 no mode"},
+        {"audio-data.toc",
+         "CD_DA\nTRACK AUDIO\nFILE \"disc.bin\" 0 00:01:00\nTRACK MODE2\nDATAFILE \"disc.bin\"\n",
+         "gives track 2 the mode MODE2,"},
+        // A track's statement before the first track: libcdio keeps it in
+        // front of its track table.
+        {"isrc.toc", "ISRC \"ABCDE1234567\"\nTRACK AUDIO\nFILE \"disc.bin\" 0\n",
+         "has ISRC before its first track"},
+        // Data before audio: libcdio puts both tracks at sector 0.
+        {"data-audio.toc",
+         "CD_ROM\nTRACK MODE1\nDATAFILE \"disc.bin\"\nTRACK AUDIO\nFILE \"disc.bin\" 0\n",
+         "libcdio reads no usable track table"},
+        // Cue sheets of more tracks than a disc holds (opened as the sheet
+        // and as the data file beside it), numbered other than from 1 up,
+        // and of none.
+        {"many.cue", CueOfTracks("disc.bin", 120, first), "names more than 99 tracks"},
+        {"beside.bin", CueOfTracks("disc.bin", 120, first), "which names more than 99 tracks"},
+        {"w.cue", "FILE \"w.bin\" BINARY\nTRACK 99 AUDIO\nINDEX 01 00:00:00\n",
+         "numbers track 1 as 99, not 1"},
+        {"skip.cue", CueOfTracks("disc.bin", 2, skipsTwo), "numbers track 2 as 03, not 2"},
+        {"no-track.cue", "FILE \"disc.bin\" BINARY\n", "names no track"},
+    };
+    const std::string disc = folder_.ReadHostFile("disc.bin");
+    for (const auto& image : damaged) {
+        const std::string name = image.name;
+        const std::string stem = name.substr(0, name.size() - 4);
+        const bool sheet = EndsWith(name, ".cue") || EndsWith(name, ".bin");
+        folder_.WriteHostFile(sheet ? stem + ".cue" : name, image.bytes);
+        if (sheet) folder_.WriteHostFile(stem + ".bin", disc);
+    }
+    for (const auto& image : damaged) {
+        SCOPED_TRACE(image.name);
+        const std::string path = folder_.HostPath(image.name);
+        for (const bool named : {false, true}) {
+            std::filesystem::remove(folder_.HostPath("error.log"));
+            const ChildOpen opened =
+                OpenInChild(folder_.Path(), named ? nullptr : image.name, named ? path : "");
+            EXPECT_EQ(opened.ended, "exit 0") << (named ? "named by the variable" : "the element");
+            EXPECT_EQ(opened.said, "playing 0, error 8, \"Open CD-Audio Device\"");
+            const std::string log = folder_.ReadHostFile("error.log");
+            EXPECT_NE(log.find("CD image " + path + " not opened: "), std::string::npos) << log;
+            EXPECT_NE(log.find(image.why), std::string::npos) << log;
+        }
+    }
+}
+
+// A name that leads to no file of a disc, but to a device that never ends
+// or a pipe nobody writes, fails to open without holding the open up.
+TEST_F(CdDisc, ImagesThatAreNoFilesFailToOpenWithoutHangingTheOpen) {
+    folder_.WriteHostFile("zero.bin", folder_.ReadHostFile("disc.bin"));
+    folder_.WriteHostFile("fifo.bin", folder_.ReadHostFile("disc.bin"));
+    for (const char* name : {"zero.toc", "zero.cue", "zero.nrg"}) {
+        std::filesystem::create_symlink("/dev/zero", folder_.HostPath(name));
+    }
+    for (const char* name : {"fifo.toc", "fifo.cue"}) {
+        ASSERT_EQ(::mkfifo(folder_.HostPath(name).c_str(), 0600), 0) << std::strerror(errno);
+    }
+    for (const char* name : {"zero.toc", "zero.cue", "zero.nrg", "fifo.toc", "fifo.cue"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove(folder_.HostPath("error.log"));
+        const ChildOpen opened = OpenInChild(folder_.Path(), name, "");
+        EXPECT_EQ(opened.ended, "exit 0");
+        EXPECT_EQ(opened.said, "playing 0, error 8, \"Open CD-Audio Device\"");
+        const std::string log = folder_.ReadHostFile("error.log");
+        EXPECT_NE(log.find("CD image " + folder_.HostPath(name) + " not opened: it "),
+                  std::string::npos)
+            << log;
+    }
+}
+
+// Well-formed images of each kind open and play their first audio track
+// sample for sample: track-at-once NRG images under either footer, a
+// disc-at-once NER5 image, a TOC of 99 tracks (a full disc) and a cue sheet
+// whose data track comes before its audio tracks.
+TEST_F(CdDisc, WellFormedImagesPlayTheirFirstAudioTrack) {
+    const std::string one = CdTrackSectors(1, 75);
+    const std::string two = CdTrackSectors(2, 75);
+    folder_.WriteHostFile("mixed.bin", std::string(150 * kCdSectorBytes, 'D') +
+                                           std::string(150 * kCdSectorBytes, '\0') + two +
+                                           CdTrackSectors(3, 75));
     const struct {
         const char* name;
         std::string bytes;
-    } damaged[] = {
-        // Chunks longer than the file, under either footer.
-        {"cues.nrg", std::string("CUES\x7f\xff\xff\xf0\0\0\0\0\0\0\0\0NERO\0\0\0\0", 24)},
-        {"cuex.nrg", NrgChunk("CUEX", 0x7ffffff0, std::string(8, '\0')) + Ner5Footer(0)},
-        {"sinf.nrg", NrgChunk("SINF", 0xfffffff0) + NeroFooter(0)},
-        // Chunks that fit, with what libcdio cannot read.
-        {"short-cues.nrg", NrgChunk("CUES", 4, std::string(4, '\0')) + NeroFooter(0)},
-        {"cd-text.nrg", NrgChunk("CDTX", 0) + NrgChunk("END!", 0) + NeroFooter(0)},
-        // More tracks than a disc holds, plainly and behind comment markers
-        // on lines so long that libcdio reads them in pieces.
-        {"tracks.toc", TocOfTracks(120, folder_.HostPath("disc.bin"))},
-        {"commented.toc",
-         TocOfTracks(120, folder_.HostPath("disc.bin"), "//" + std::string(509, ' '))},
+        uint32_t tracks;
+        int firstAudio;       // its number
+        std::string sectors;  // what that track holds first
+    } images[] = {
+        {"tao.nrg", NrgTrackAtOnce({one, two}, false), 2, 1, one},
+        {"tao5.nrg", NrgTrackAtOnce({one, two}, true), 2, 1, one},
+        {"dao5.nrg", NrgDiscAtOnce({one, two}), 2, 1, one},
+        {"full.toc", TocOfTracks(99, folder_.HostPath("disc.bin")), 99, 1,
+         one.substr(0, kCdSectorBytes)},
+        {"mixed.cue",
+         "FILE \"mixed.bin\" BINARY\n"
+         "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+         "  TRACK 02 AUDIO\n    INDEX 00 00:02:00\n    INDEX 01 00:04:00\n"
+         "  TRACK 03 AUDIO\n    INDEX 01 00:05:00\n",
+         3, 2, two},
     };
-    for (const auto& image : damaged) {
+    for (const auto& image : images) {
         SCOPED_TRACE(image.name);
         folder_.WriteHostFile(image.name, image.bytes);
-        const Deadline deadline(std::string("the opening of ") + image.name);
-        ErrorCode = 0;
-        EXPECT_EQ(CdAudio::CdOpen(image.name, 1, 1, 1), 0);
-        EXPECT_EQ(ErrorCode, 8);
-        EXPECT_EQ(Detail(), "Open CD-Audio Device");
-        const ScopedEnvironment named("TESSARION_CD_DEVICE", folder_.HostPath(image.name).c_str());
-        ErrorCode = 0;
-        EXPECT_EQ(CdAudio::CdOpen(nullptr, 1, 1, 1), 0);
-        EXPECT_EQ(ErrorCode, 8);
-        EXPECT_EQ(Detail(), "Open CD-Audio Device");
-        EXPECT_EQ(CdAudio::GetCdState().device, kMciNoDevice);
+        if (CdAudio::CdOpen(image.name, image.firstAudio, 1, 1) != 1) {
+            ADD_FAILURE() << "not opened: " << Detail();
+            continue;
+        }
+        EXPECT_EQ(StatusOf(MciStatusItem::NumberOfTracks), image.tracks);
+        const std::vector<Frame> expected = FramesOf(image.sectors);
+        const std::vector<Frame> out = Play(static_cast<int>(expected.size()));
+        size_t same = 0;
+        while (same < out.size() && same < expected.size() &&
+               out[same].left == expected[same].left && out[same].right == expected[same].right) {
+            ++same;
+        }
+        EXPECT_EQ(same, expected.size()) << "the first frame that differs: " << same;
+        CdAudio::CdClose();
     }
-    folder_.WriteHostFile("full.toc", TocOfTracks(99, folder_.HostPath("disc.bin")));
+    // The full disc's last track is its 99th sector.
     ASSERT_EQ(CdAudio::CdOpen("full.toc", 99, 1, 1), 1) << ErrorHandler::GetErrorMessage();
-    EXPECT_EQ(StatusOf(MciStatusItem::NumberOfTracks), 99u);
-    const std::vector<Frame> first = Play(1);
-    ASSERT_EQ(first.size(), 1u);
-    EXPECT_EQ(first.front().left, 2023);  // disc.bin's sector 98
+    const std::vector<Frame> last = Play(1);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last.front().left, 2023);  // disc.bin's sector 98
 }
 
 // The first sector of a track belongs to it and the one before to the track

@@ -128,6 +128,120 @@ inline std::string CdTrackSectors(int track, int sectors) {
     return out;
 }
 
+// NRG disc images: the sectors, then a list of chunks (a 4-byte id, a
+// 32-bit big-endian length, the data), then a footer pointing at the list:
+// "NERO" with a 32-bit offset, or "NER5" with a 64-bit one.
+inline std::string NrgChunk(const char* id, uint32_t length, const std::string& data = "") {
+    std::string out(id, 4);
+    PutBig(out, length, 4);
+    return out + data;
+}
+inline std::string NrgChunk(const char* id, const std::string& data) {
+    return NrgChunk(id, static_cast<uint32_t>(data.size()), data);
+}
+inline std::string NeroFooter(uint32_t list) {
+    std::string out = "NERO";
+    PutBig(out, list, 4);
+    return out;
+}
+inline std::string Ner5Footer(uint64_t list) {
+    std::string out = "NER5";
+    PutBig(out, static_cast<uint32_t>(list >> 32), 4);
+    PutBig(out, static_cast<uint32_t>(list), 4);
+    return out;
+}
+inline void PutBig64(std::string& out, uint64_t value) {
+    PutBig(out, static_cast<uint32_t>(value >> 32), 4);
+    PutBig(out, static_cast<uint32_t>(value), 4);
+}
+
+constexpr uint32_t kCdSectorBytes = 2352;
+constexpr uint32_t kNrgAudioMode = 7;  // the track mode of audio in ETNF, ETN2 and DAOX
+
+// A track-at-once image of audio tracks (each the bytes of whole sectors):
+// a "NERO" image lists them in an ETNF chunk (20-byte entries: offset,
+// length, mode, first sector, 0), a "NER5" image in an ETN2 chunk (32-byte
+// entries, offset and length in 64 bits); then the session's track count
+// (SINF), the media type (MTYP, NER5 only) and the end of the list.
+inline std::string NrgTrackAtOnce(const std::vector<std::string>& tracks, bool ner5) {
+    std::string sectors, entries;
+    for (const std::string& track : tracks) {
+        const auto offset = static_cast<uint32_t>(sectors.size());
+        const auto length = static_cast<uint32_t>(track.size());
+        if (ner5) {
+            PutBig64(entries, offset);
+            PutBig64(entries, length);
+        } else {
+            PutBig(entries, offset, 4);
+            PutBig(entries, length, 4);
+        }
+        PutBig(entries, kNrgAudioMode, 4);
+        PutBig(entries, offset / kCdSectorBytes, 4);
+        entries += std::string(ner5 ? 8 : 4, '\0');
+        sectors += track;
+    }
+    std::string count;
+    PutBig(count, static_cast<uint32_t>(tracks.size()), 4);
+    std::string list = NrgChunk(ner5 ? "ETN2" : "ETNF", entries) + NrgChunk("SINF", count);
+    if (ner5) list += NrgChunk("MTYP", std::string("\0\0\0\1", 4));
+    list += NrgChunk("END!", "");
+    const auto at = static_cast<uint32_t>(sectors.size());
+    return sectors + list + (ner5 ? Ner5Footer(at) : NeroFooter(at));
+}
+
+// An entry of a CUEX chunk: control and address (audio), track and index in
+// BCD, 0, the signed 32-bit sector.
+inline std::string NrgCueEntry(int track, int index, int32_t sector) {
+    const auto bcd = [](int n) { return static_cast<char>((n / 10) * 16 + n % 10); };
+    std::string entry = {1, track == 0xAA ? static_cast<char>(0xAA) : bcd(track), bcd(index), 0};
+    PutBig(entry, static_cast<uint32_t>(sector), 4);
+    return entry;
+}
+// The entries of a CUEX chunk for `tracks` tracks of one sector each: the
+// lead-in, index 0 and 1 of each track, the lead-out.
+inline std::string NrgCueList(int tracks) {
+    std::string entries = NrgCueEntry(0, 0, -150);
+    for (int track = 1; track <= tracks; ++track) {
+        entries += NrgCueEntry(track, 0, track - 1) + NrgCueEntry(track, 1, track - 1);
+    }
+    return entries + NrgCueEntry(0xAA, 1, tracks);
+}
+
+// A disc-at-once "NER5" image of audio tracks: the first track's two-second
+// pregap and the tracks; a CUEX chunk, a DAOX chunk (a 22-byte head with the
+// track range, then per track 42 bytes: ISRC, sector size, mode, three
+// bytes, and the 64-bit offsets of index 0, index 1 and the track's end),
+// SINF, MTYP and the end of the list.
+inline std::string NrgDiscAtOnce(const std::vector<std::string>& tracks) {
+    constexpr int32_t kPregap = 150;
+    std::string sectors(size_t{kPregap} * kCdSectorBytes, '\0');
+    std::string cues = NrgCueEntry(0, 0, -kPregap);
+    std::string dao;
+    PutBig(dao, static_cast<uint32_t>(22 + 42 * tracks.size()), 4);
+    dao += std::string(14 + 2, '\0');  // catalogue number, TOC type
+    dao += {1, static_cast<char>(tracks.size())};
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        const auto start = static_cast<int32_t>(sectors.size() / kCdSectorBytes) - kPregap;
+        cues += NrgCueEntry(number, 0, i == 0 ? start - kPregap : start) +
+                NrgCueEntry(number, 1, start);
+        dao += std::string(12, '\0');  // ISRC
+        PutBig(dao, kCdSectorBytes, 2);
+        dao += {static_cast<char>(kNrgAudioMode), 0, 0, 1};
+        PutBig64(dao, i == 0 ? 0 : sectors.size());
+        PutBig64(dao, sectors.size());
+        sectors += tracks[i];
+        PutBig64(dao, sectors.size());
+    }
+    cues += NrgCueEntry(0xAA, 1, static_cast<int32_t>(sectors.size() / kCdSectorBytes) - kPregap);
+    std::string count;
+    PutBig(count, static_cast<uint32_t>(tracks.size()), 4);
+    const std::string list = NrgChunk("CUEX", cues) + NrgChunk("DAOX", dao) +
+                             NrgChunk("SINF", count) +
+                             NrgChunk("MTYP", std::string("\0\0\0\1", 4)) + NrgChunk("END!", "");
+    return sectors + list + Ner5Footer(sectors.size());
+}
+
 // Ends the test program with a failure naming what was awaited when the
 // scope has not been left within `limit`: a fault in the sound system can
 // leave a call spinning or a notice unsent, and the test must then say what
