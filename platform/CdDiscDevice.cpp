@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 
 #include "CdImageChecks.h"
 #include "SoundState.h"
@@ -46,10 +47,20 @@ bool EndsWith(const std::string& text, const char* suffix) {
 // the caller through the device's own error.
 void QuietLog(cdio_log_level_t, const char[]) {}
 
+// An image is read as a file: a named pipe of that name would make the
+// reader wait for ever for its other end.
+bool IsRegularFile(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
 CdIo_t* OpenSource(const std::string& source) {
     static const bool quiet = (cdio_log_set_handler(QuietLog), true);
     (void)quiet;
     if (source.empty()) return cdio_open(nullptr, DRIVER_DEVICE);
+    const bool image = EndsWith(source, ".cue") || EndsWith(source, ".bin") ||
+                       EndsWith(source, ".toc") || EndsWith(source, ".nrg");
+    if (image && !IsRegularFile(source)) return nullptr;
     if (EndsWith(source, ".cue")) return cdio_open_cue(source.c_str());
     if (EndsWith(source, ".bin")) return cdio_open_bincue(source.c_str());
     if (EndsWith(source, ".toc")) {
