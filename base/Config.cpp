@@ -437,21 +437,22 @@ void ReadFixedRecords(std::string_view name, std::string_view bytes, ConfigSetti
 
 // A file that is missing is left to the caller (a fallback or nothing to
 // do); one that is there but gives nothing is said.
-void SayNotOpened(std::string_view name, int error) {
+void SayNotOpened(std::string_view name, const std::string& reason) {
     const std::string shown(name);
     if (tnfs::IsFolder(name)) {
         SayConfig("Config: %s is a folder, not a settings file", shown.c_str());
     } else if (tnfs::Exists(name)) {
-        SayConfig("Config: %s cannot be opened (%s)", shown.c_str(), std::strerror(error));
+        SayConfig("Config: %s cannot be opened (%s)", shown.c_str(), reason.c_str());
     }
 }
 
 // Reads the settings of a file in records or in lines; false when it does not
 // open.
 bool ReadRecords(std::string_view name, ConfigSettings& config, FileReading& reading) {
-    FILE* file = tnfs::Open(name, "rb");
+    std::string reason;
+    FILE* file = tnfs::Open(name, "rb", reason);
     if (!file) {
-        SayNotOpened(name, errno);
+        SayNotOpened(name, reason);
         return false;
     }
     std::string bytes(kMaxConfigBytes, '\0');

@@ -69,20 +69,20 @@ std::string Join(const std::string& folder, const std::string& entry) {
 
 std::string RootFolder() { return g_workingFolder.empty() ? std::string(".") : g_workingFolder; }
 
-bool PathExists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 bool PathIsFolder(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<std::string> ReadFolder(const std::string& folder) {
+// The entries of a folder, sorted; `error` tells why a folder could not be
+// listed.
+std::vector<std::string> ReadFolder(const std::string& folder, int* error = nullptr) {
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return names;
+    if (!dir) {
+        if (error) *error = errno;
+        return names;
+    }
     while (dirent* e = ::readdir(dir)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
         names.emplace_back(e->d_name);
@@ -94,27 +94,200 @@ std::vector<std::string> ReadFolder(const std::string& folder) {
 
 // Finds the entry of a folder that matches a component: the exact spelling
 // first, else the first case variant in sorted order, so the choice is stable.
-std::optional<std::string> MatchEntry(const std::string& folder, const std::string& component) {
-    if (PathExists(Join(folder, component))) return component;
-    for (const std::string& entry : ReadFolder(folder)) {
+// Without a match `error` says why.
+std::optional<std::string> MatchEntry(const std::string& folder, const std::string& component,
+                                      int& error) {
+    struct stat st;
+    if (::lstat(Join(folder, component).c_str(), &st) == 0) return component;
+    if (errno != ENOENT) {
+        error = errno;
+        return std::nullopt;
+    }
+    int listing = ENOENT;
+    for (const std::string& entry : ReadFolder(folder, &listing)) {
         if (IEqual(entry, component)) return entry;
     }
+    error = listing;
     return std::nullopt;
 }
 
 // Resolves all components but the last; returns the host folder.
-std::optional<std::string> ResolveFolder(const std::vector<std::string>& parts, size_t count) {
+std::optional<std::string> ResolveFolder(const std::vector<std::string>& parts, size_t count,
+                                         int& error) {
     std::string folder = RootFolder();
     for (size_t i = 0; i < count; ++i) {
-        auto match = MatchEntry(folder, parts[i]);
+        auto match = MatchEntry(folder, parts[i], error);
         if (!match) return std::nullopt;
         folder = Join(folder, *match);
-        if (!PathIsFolder(folder)) return std::nullopt;
+        struct stat st;
+        if (::stat(folder.c_str(), &st) != 0) {
+            error = errno;
+            return std::nullopt;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            error = ENOTDIR;
+            return std::nullopt;
+        }
     }
     return folder;
 }
 
-bool IsReadMode(const char* mode) { return mode && mode[0] == 'r'; }
+// Stands for a name that the rules above refuse (a drive letter, ".." above
+// the working folder): no system call failed.
+constexpr int kNameRefused = -1;
+
+// Maps a system name to a host path; without one `error` says why.
+std::optional<std::string> ResolveName(std::string_view name, Access access, int& error) {
+    auto parts = SplitName(name);
+    if (!parts) {
+        error = kNameRefused;
+        return std::nullopt;
+    }
+    if (parts->empty()) {
+        if (access == Access::Read) return RootFolder();
+        error = EISDIR;
+        return std::nullopt;
+    }
+    auto folder = ResolveFolder(*parts, parts->size() - 1, error);
+    if (!folder) return std::nullopt;
+    const std::string& last = parts->back();
+    auto match = MatchEntry(*folder, last, error);
+    if (match) return Join(*folder, *match);
+    if (access == Access::Read) return std::nullopt;
+    return Join(*folder, last);
+}
+
+// Why a file could not be used: a system error number, or the type of a file
+// that is refused for not being a regular file.
+struct Failure {
+    int error = 0;
+    mode_t type = 0;
+
+    std::string Text() const;
+    // For callers that look at errno: a refused type has no number of its own.
+    int Errno() const { return type != 0 || error == kNameRefused ? EINVAL : error; }
+};
+
+const char* TypeName(mode_t type) {
+    if (S_ISFIFO(type)) return "a named pipe";
+    if (S_ISSOCK(type)) return "a socket";
+    if (S_ISCHR(type)) return "a character device";
+    if (S_ISBLK(type)) return "a block device";
+    return nullptr;
+}
+
+std::string Failure::Text() const {
+    if (type != 0) {
+        const char* kind = TypeName(type);
+        return kind ? std::string("not a regular file (") + kind + ")" : "not a regular file";
+    }
+    if (error == kNameRefused) return "the name is not allowed";
+    return SystemErrorText(error != 0 ? error : EIO);
+}
+
+// Only regular files are read or written: opening a named pipe waits for its
+// other end, and a device does whatever its driver does on open. A folder
+// keeps its own reason.
+bool IsRegular(const struct stat& st, Failure& failure) {
+    if (S_ISREG(st.st_mode)) return true;
+    if (S_ISDIR(st.st_mode)) {
+        failure.error = EISDIR;
+    } else {
+        failure.type = st.st_mode & S_IFMT;
+    }
+    return false;
+}
+
+bool InGroup(gid_t group) {
+    if (group == ::getegid()) return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    return got > 0 &&
+           std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+// Whether the file's mode lets us write it: the write bit of the class we fall
+// into, as the kernel picks it. The superuser, whom no bit binds, is held to
+// the file having a write bit at all, as the kernel holds it to an execute
+// bit: a file its owner made read-only is not written, whoever runs.
+bool MayWrite(const struct stat& st, Failure& failure) {
+    const uid_t user = ::geteuid();
+    bool may = false;
+    if (user == 0) {
+        may = (st.st_mode & 0222) != 0;
+    } else if (st.st_uid == user) {
+        may = (st.st_mode & S_IWUSR) != 0;
+    } else if (InGroup(st.st_gid)) {
+        may = (st.st_mode & S_IWGRP) != 0;
+    } else {
+        may = (st.st_mode & S_IWOTH) != 0;
+    }
+    if (!may) failure.error = EACCES;
+    return may;
+}
+
+// The open(2) flags of an fopen mode; nothing for a mode fopen refuses.
+std::optional<int> OpenFlags(const char* mode) {
+    if (!mode) return std::nullopt;
+    const bool update = std::strchr(mode, '+') != nullptr;
+    int flags = 0;
+    switch (mode[0]) {
+        case 'r':
+            flags = update ? O_RDWR : O_RDONLY;
+            break;
+        case 'w':
+            flags = (update ? O_RDWR : O_WRONLY) | O_CREAT;
+            break;
+        case 'a':
+            flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+            break;
+        default:
+            return std::nullopt;
+    }
+    if (std::strchr(mode, 'x')) flags |= O_EXCL;
+    if (std::strchr(mode, 'e')) flags |= O_CLOEXEC;
+    return flags;
+}
+
+bool Writes(int flags) {
+    return (flags & O_ACCMODE) != O_RDONLY;
+}
+
+// Opens a host file that must be a regular file, without waiting on it
+// whatever it is; -1 with the reason otherwise. `truncate` empties it once it
+// is known to be a regular file that may be written.
+int OpenRegular(const std::string& path, int flags, bool truncate, Failure& failure) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!IsRegular(st, failure)) return -1;
+        if (Writes(flags) && !MayWrite(st, failure)) return -1;
+    }
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) {
+        failure.error = errno;
+        return -1;
+    }
+    // Checked again on what was opened: the name may have changed hands.
+    if (::fstat(fd, &st) != 0 || !IsRegular(st, failure) || (truncate && ::ftruncate(fd, 0) != 0)) {
+        if (failure.error == 0 && failure.type == 0) failure.error = errno;
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Resolves a system name and opens it as OpenRegular does; `hostPath` gets
+// the path opened.
+int OpenName(std::string_view name, Access access, int flags, bool truncate, Failure& failure,
+             std::string* hostPath = nullptr) {
+    auto path = ResolveName(name, access, failure.error);
+    if (!path) return -1;
+    if (hostPath) *hostPath = *path;
+    return OpenRegular(*path, flags, truncate, failure);
+}
 
 }  // namespace
 
@@ -123,39 +296,64 @@ void SetWorkingFolder(std::string hostFolder) { g_workingFolder = std::move(host
 const std::string& WorkingFolder() { return g_workingFolder; }
 
 std::optional<std::string> Resolve(std::string_view name, Access access) {
-    auto parts = SplitName(name);
-    if (!parts) return std::nullopt;
-    if (parts->empty()) {
-        if (access == Access::Write) return std::nullopt;
-        return RootFolder();
-    }
-    auto folder = ResolveFolder(*parts, parts->size() - 1);
-    if (!folder) return std::nullopt;
-    const std::string& last = parts->back();
-    auto match = MatchEntry(*folder, last);
-    if (match) return Join(*folder, *match);
-    if (access == Access::Read) return std::nullopt;
-    return Join(*folder, last);
+    int error = 0;
+    return ResolveName(name, access, error);
 }
 
 FILE* Open(std::string_view name, const char* mode) {
-    if (!mode) return nullptr;
-    auto path = Resolve(name, IsReadMode(mode) ? Access::Read : Access::Write);
-    if (!path || PathIsFolder(*path)) return nullptr;
-    return std::fopen(path->c_str(), mode);
+    std::string reason;
+    return Open(name, mode, reason);
+}
+
+FILE* Open(std::string_view name, const char* mode, std::string& reason) {
+    const std::optional<int> flags = OpenFlags(mode);
+    Failure failure;
+    if (!flags) {
+        failure.error = EINVAL;
+    } else {
+        const int fd = OpenName(name, mode[0] == 'r' ? Access::Read : Access::Write, *flags,
+                                mode[0] == 'w', failure);
+        if (fd >= 0) {
+            if (FILE* file = ::fdopen(fd, mode)) return file;
+            failure.error = errno;
+            ::close(fd);
+        }
+    }
+    reason = failure.Text();
+    errno = failure.Errno();
+    return nullptr;
 }
 
 std::ifstream OpenIn(std::string_view name, std::ios::openmode mode) {
+    std::string reason;
+    return OpenIn(name, mode, reason);
+}
+
+// The stream opens the path again: the descriptor held meanwhile has shown
+// it a regular file.
+std::ifstream OpenIn(std::string_view name, std::ios::openmode mode, std::string& reason) {
     std::ifstream in;
-    auto path = Resolve(name, Access::Read);
-    if (path && !PathIsFolder(*path)) in.open(*path, mode | std::ios::in);
+    Failure failure;
+    std::string path;
+    const int fd = OpenName(name, Access::Read, O_RDONLY, false, failure, &path);
+    if (fd < 0) {
+        reason = failure.Text();
+        return in;
+    }
+    in.open(path, mode | std::ios::in);
+    if (!in.is_open()) reason = SystemErrorText(errno != 0 ? errno : EIO);
+    ::close(fd);
     return in;
 }
 
 std::ofstream OpenOut(std::string_view name, std::ios::openmode mode) {
     std::ofstream out;
-    auto path = Resolve(name, Access::Write);
-    if (path && !PathIsFolder(*path)) out.open(*path, mode | std::ios::out);
+    Failure failure;
+    std::string path;
+    const int fd = OpenName(name, Access::Write, O_WRONLY | O_CREAT, false, failure, &path);
+    if (fd < 0) return out;
+    out.open(path, mode | std::ios::out);
+    ::close(fd);
     return out;
 }
 
@@ -169,7 +367,8 @@ bool IsFolder(std::string_view name) {
 int Remove(std::string_view name) {
     auto parts = SplitName(name);
     if (!parts || parts->empty()) return 0;
-    auto folder = ResolveFolder(*parts, parts->size() - 1);
+    int error = 0;
+    auto folder = ResolveFolder(*parts, parts->size() - 1, error);
     if (!folder) return 0;
     int removed = 0;
     for (const std::string& entry : ReadFolder(*folder)) {
@@ -189,9 +388,18 @@ bool Rename(std::string_view from, std::string_view to) {
 }
 
 bool MakeFolder(std::string_view name) {
+    std::string reason;
+    return MakeFolder(name, reason);
+}
+
+bool MakeFolder(std::string_view name, std::string& reason) {
     if (IsFolder(name)) return true;
-    auto path = Resolve(name, Access::Write);
-    return path && ::mkdir(path->c_str(), 0777) == 0;
+    Failure failure;
+    auto path = ResolveName(name, Access::Write, failure.error);
+    if (path && ::mkdir(path->c_str(), 0777) == 0) return true;
+    if (path) failure.error = errno;
+    reason = failure.Text();
+    return false;
 }
 
 std::vector<std::string> ListFolder(std::string_view folder) {
@@ -208,45 +416,35 @@ std::string SystemErrorText(int error) {
 
 namespace {
 
-// Opens a file for reading; `error` says why not.
-FILE* OpenHostFileForReading(const std::optional<std::string>& path, int& error) {
-    if (!path) {
-        error = ENOENT;
-        return nullptr;
+std::optional<std::string> ReadAll(int fd, size_t maxBytes, Failure& failure) {
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        failure.error = errno;
+        ::close(fd);
+        return std::nullopt;
     }
-    if (PathIsFolder(*path)) {
-        error = EISDIR;
-        return nullptr;
-    }
-    FILE* f = std::fopen(path->c_str(), "rb");
-    if (!f) error = errno;
-    return f;
-}
-
-std::optional<std::string> ReadAll(FILE* f, size_t maxBytes, int& error) {
-    if (!f) return std::nullopt;
     errno = 0;
     std::string bytes;
     char buffer[65536];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
         if (bytes.size() + n > maxBytes) {
-            error = EFBIG;
+            failure.error = EFBIG;
             break;
         }
         bytes.append(buffer, n);
     }
-    if (error == 0 && std::ferror(f)) error = errno != 0 ? errno : EIO;
+    if (failure.error == 0 && std::ferror(f)) failure.error = errno != 0 ? errno : EIO;
     std::fclose(f);
-    if (error != 0) return std::nullopt;
+    if (failure.error != 0) return std::nullopt;
     return bytes;
 }
 
-std::optional<std::string> ReadHostFile(const std::optional<std::string>& path, size_t maxBytes,
-                                        std::string& reason) {
-    int error = 0;
-    auto bytes = ReadAll(OpenHostFileForReading(path, error), maxBytes, error);
-    if (!bytes) reason = SystemErrorText(error != 0 ? error : EIO);
+std::optional<std::string> ReadOpened(int fd, size_t maxBytes, Failure& failure,
+                                      std::string& reason) {
+    std::optional<std::string> bytes;
+    if (fd >= 0) bytes = ReadAll(fd, maxBytes, failure);
+    if (!bytes) reason = failure.Text();
     return bytes;
 }
 
@@ -259,7 +457,9 @@ std::optional<std::string> ReadWholeFile(std::string_view name, size_t maxBytes)
 
 std::optional<std::string> ReadWholeFile(std::string_view name, size_t maxBytes,
                                          std::string& reason) {
-    return ReadHostFile(Resolve(name, Access::Read), maxBytes, reason);
+    Failure failure;
+    const int fd = OpenName(name, Access::Read, O_RDONLY, false, failure);
+    return ReadOpened(fd, maxBytes, failure, reason);
 }
 
 std::optional<std::string> ReadUserPickedFile(const std::string& hostPath, size_t maxBytes) {
@@ -269,8 +469,10 @@ std::optional<std::string> ReadUserPickedFile(const std::string& hostPath, size_
 
 std::optional<std::string> ReadUserPickedFile(const std::string& hostPath, size_t maxBytes,
                                               std::string& reason) {
-    if (hostPath.empty()) return ReadHostFile(std::nullopt, maxBytes, reason);
-    return ReadHostFile(hostPath, maxBytes, reason);
+    Failure failure;
+    if (hostPath.empty()) failure.error = ENOENT;
+    const int fd = hostPath.empty() ? -1 : OpenRegular(hostPath, O_RDONLY, false, failure);
+    return ReadOpened(fd, maxBytes, failure, reason);
 }
 
 namespace {
@@ -369,9 +571,10 @@ int StreamClose(void* cookie) {
 }  // namespace
 
 AtomicWriter::AtomicWriter(std::string_view name) {
-    auto target = Resolve(name, Access::Write);
+    Failure failure;
+    auto target = ResolveName(name, Access::Write, failure.error);
     if (!target) {
-        reason_ = "its folder is missing or the name is not allowed";
+        FailedWith(failure.Text());
         return;
     }
     if (PathIsFolder(*target)) {
@@ -426,8 +629,38 @@ AtomicWriter::~AtomicWriter() {
 }
 
 void AtomicWriter::Failed(int error) {
+    FailedWith(SystemErrorText(error != 0 ? error : EIO));
+}
+
+void AtomicWriter::FailedWith(const std::string& reason) {
     failed_ = true;
-    if (reason_.empty()) reason_ = SystemErrorText(error != 0 ? error : EIO);
+    if (reason_.empty()) reason_ = reason;
+}
+
+// A rename asks only the folder's permission: what the replaced file's owner
+// set is kept here. A file without write permission for us, or no regular
+// file, is not replaced; otherwise the new file gets its mode and, where we
+// may give it away, its owner and group. A new file keeps the writer's mode.
+bool AtomicWriter::TakeOverTarget() {
+    struct stat st;
+    if (::stat(targetPath_.c_str(), &st) != 0) {
+        if (errno == ENOENT) return true;
+        Failed(errno);
+        return false;
+    }
+    Failure failure;
+    if (!IsRegular(st, failure) || !MayWrite(st, failure)) {
+        FailedWith(failure.Text());
+        return false;
+    }
+    if (::fchown(stream_.fd, st.st_uid, st.st_gid) != 0) {
+        (void)!::fchown(stream_.fd, static_cast<uid_t>(-1), st.st_gid);
+    }
+    if (::fchmod(stream_.fd, st.st_mode & 0777) != 0) {
+        Failed(errno);
+        return false;
+    }
+    return true;
 }
 
 int AtomicWriter::StreamError() const {
@@ -455,6 +688,7 @@ bool AtomicWriter::Commit() {
         Failed(errno);
         ok = false;
     }
+    if (ok && !TakeOverTarget()) ok = false;
     // Renamed while still open and locked, so no other save takes the file
     // for a dead writer's in between.
     if (ok && std::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) {

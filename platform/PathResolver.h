@@ -33,9 +33,15 @@ const std::string& WorkingFolder();
 std::optional<std::string> Resolve(std::string_view name, Access access);
 
 // fopen through the resolver: modes starting with "r" read an existing file,
-// "w" and "a" write.
+// "w" and "a" write. Only regular files open, at once whatever the name
+// holds: a named pipe, a device or a socket is refused ("not a regular file
+// (a named pipe)"), and so is writing a file whose mode gives us no write
+// permission ("Permission denied"), even to the superuser. `reason` tells why
+// nothing opened; errno is set too (EINVAL for a file that is not regular).
 FILE* Open(std::string_view name, const char* mode);
+FILE* Open(std::string_view name, const char* mode, std::string& reason);
 std::ifstream OpenIn(std::string_view name, std::ios::openmode mode = std::ios::binary);
+std::ifstream OpenIn(std::string_view name, std::ios::openmode mode, std::string& reason);
 std::ofstream OpenOut(std::string_view name, std::ios::openmode mode = std::ios::binary);
 
 bool Exists(std::string_view name);
@@ -45,6 +51,8 @@ int Remove(std::string_view name);
 // Renames, replacing the target (or its existing case variant).
 bool Rename(std::string_view from, std::string_view to);
 bool MakeFolder(std::string_view name);
+// The same, telling why it failed in `reason`.
+bool MakeFolder(std::string_view name, std::string& reason);
 // Names of the entries in a folder, sorted; empty when the folder is missing.
 std::vector<std::string> ListFolder(std::string_view folder);
 
@@ -53,11 +61,11 @@ std::vector<std::string> ListFolder(std::string_view folder);
 // English, and a translated text could come in another encoding.
 std::string SystemErrorText(int error);
 
-// Reads a whole file of at most maxBytes; nothing when missing, unreadable or
-// larger.
+// Reads a whole file of at most maxBytes; nothing when missing, unreadable,
+// larger or not a regular file.
 std::optional<std::string> ReadWholeFile(std::string_view name, size_t maxBytes);
 // The same, telling why it failed in `reason` ("Is a directory", "File too
-// large" for a file above maxBytes).
+// large" for a file above maxBytes, "not a regular file (a named pipe)").
 std::optional<std::string> ReadWholeFile(std::string_view name, size_t maxBytes,
                                          std::string& reason);
 
@@ -70,7 +78,10 @@ std::optional<std::string> ReadUserPickedFile(const std::string& hostPath, size_
 
 // Writes a file so that the old contents survive any failure: the bytes go to
 // a temporary file in the same folder, which replaces the target only on
-// Commit. An uncommitted writer removes its temporary file.
+// Commit. An uncommitted writer removes its temporary file. A target that is
+// no regular file, or whose mode gives us no write permission (judged by the
+// mode bits, so the superuser too), is not replaced; a replaced file's mode,
+// owner and group pass to the new one as far as we may set them.
 class AtomicWriter {
 public:
     explicit AtomicWriter(std::string_view name);
@@ -101,6 +112,8 @@ public:
 
   private:
     void Failed(int error);
+    void FailedWith(const std::string& reason);
+    bool TakeOverTarget();
     int StreamError() const;
 
     FILE* file_ = nullptr;

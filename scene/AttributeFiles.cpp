@@ -182,17 +182,19 @@ void ApplyDefaults(SceneState& s, const AttributeFile& file) {
     }
 }
 
-enum class FileFit { Missing, Fits, Unfit };
+enum class FileFit { Missing, Fits, Unfit, Unreadable };
 
 FileFit ReadFile(SceneState& s, std::string_view base, const AttributeFile& file) {
     // Defaults first, so objects the file does not reach keep them too.
     if (file.hasDefault) ApplyDefaults(s, file);
     const std::string name = FileName(base, file);
-    const std::optional<std::string> bytes = tnfs::ReadWholeFile(name, kMaxAttributeFileBytes);
+    std::string reason;
+    const std::optional<std::string> bytes =
+        tnfs::ReadWholeFile(name, kMaxAttributeFileBytes, reason);
     if (!bytes) {
         if (!tnfs::Exists(name)) return FileFit::Missing;
-        LogSceneError("attribute file %s cannot be read", name.c_str());
-        return FileFit::Unfit;
+        LogSceneError("attribute file %s cannot be read (%s)", name.c_str(), reason.c_str());
+        return FileFit::Unreadable;
     }
     const ObjectRange range = RangeOf(s, file);
     const size_t available = bytes->size() / 4;
@@ -299,6 +301,7 @@ AttributeLoadResult LoadObjectAttributes(SceneState& s, std::string_view base) {
         const FileFit fit = ReadFile(s, base, kFiles[i]);
         result.Found[i] = fit != FileFit::Missing;
         result.Unfit[i] = fit == FileFit::Unfit;
+        result.Unreadable[i] = fit == FileFit::Unreadable;
     }
     DeriveCurrentTextures(s);
     return result;
@@ -327,7 +330,8 @@ int32_t SaveObjectAttributes(const SceneState& s, std::string_view base,
         if (tnfs::WriteWholeFile(name, bytes, reason)) {
             ++written;
         } else {
-            LogSceneError("attribute file %s cannot be written; the old one stays", name.c_str());
+            LogSceneError("attribute file %s cannot be written (%s); the old one stays",
+                          name.c_str(), reason.c_str());
             if (firstFailure.empty()) firstFailure = name + ": " + reason;
         }
     }
@@ -365,17 +369,30 @@ void KeepAllFiles(const AttributeLoadResult& files) {
 }
 
 // A file of another size was written for other objects: rewriting it would
-// cut off, or make up, the values of objects this load did not see. The
-// files that fit are written as always.
+// cut off, or make up, the values of objects this load did not see. A file
+// that is there but could not be read is no missing file: what it holds is
+// unknown, so it is not written over either. The other files are written as
+// always.
 void KeepUnfitFiles(const AttributeLoadResult& files) {
     AttributeFiles.SaveAllowed = true;
-    AttributeFiles.Kept = files.Unfit;
-    if (files.Unfit.none()) return;
-    LogSceneError(
-        "%s: %d attribute files kept unchanged (they do not fit the %d objects loaded: %s)",
-        Config.scene.c_str(), static_cast<int32_t>(files.Unfit.count()), Scene.ObjCount,
-        ExtensionList(files.Unfit).c_str());
-    AttributeFiles.HeldBack = "they do not fit the objects loaded";
+    AttributeFiles.Kept = files.Unfit | files.Unreadable;
+    if (AttributeFiles.Kept.none()) return;
+    std::string why;
+    if (files.Unreadable.any()) why = "they cannot be read: " + ExtensionList(files.Unreadable);
+    if (files.Unfit.any()) {
+        if (!why.empty()) why += "; ";
+        why += "they do not fit the " + std::to_string(Scene.ObjCount) +
+               " objects loaded: " + ExtensionList(files.Unfit);
+    }
+    LogSceneError("%s: %d attribute files kept unchanged (%s)", Config.scene.c_str(),
+                  static_cast<int32_t>(AttributeFiles.Kept.count()), why.c_str());
+    if (files.Unreadable.none()) {
+        AttributeFiles.HeldBack = "they do not fit the objects loaded";
+    } else if (files.Unfit.none()) {
+        AttributeFiles.HeldBack = "they cannot be read";
+    } else {
+        AttributeFiles.HeldBack = "they cannot be read or do not fit the objects loaded";
+    }
 }
 
 // Only the editor changes attribute values during a run.

@@ -35,11 +35,13 @@ int32_t LightSectionFirst(const SceneState& s);
 // Attribute files by their place in AttributeFileExtensions.
 using AttributeFileSet = std::bitset<AttributeFileCount>;
 
-// What reading found: the files that exist, and those of them that do not fit
-// the objects (another size than the objects need, or unreadable).
+// What reading found: the files that exist, those of them that do not fit the
+// objects (another size than the objects need) and those that could not be
+// read (too large, a folder, no regular file, no permission).
 struct AttributeLoadResult {
     AttributeFileSet Found;
     AttributeFileSet Unfit;
+    AttributeFileSet Unreadable;
 };
 
 // Reads every file base + extension that exists into the objects, refusing
@@ -65,8 +67,9 @@ extern AttributeFileState AttributeFiles;
 // The engine's scene and `scene:` path. Files are written back only for a
 // scene that loaded without problems, and only those that fit its objects:
 // a scene that did not open, ended early, holds no objects or met any problem
-// while loading writes none, and a file of another size than its objects need
-// is kept as it is. Which files are kept, and why, is said once in the log.
+// while loading writes none, and a file of another size than its objects need,
+// or one that could not be read, is kept as it is. Which files are kept, and
+// why, is said once in the log.
 void LoadObjectAttributes(const SceneLoadReport& report);
 // Writes the files where they were read from, as far as the load allowed it.
 // With the editor on, files held back are said where the user sees them: the

@@ -643,9 +643,15 @@ ObjectLineResult ReadPolyShape(SceneLoadContext& ctx, const SceneLine& name) {
                       objectName.c_str());
         return ObjectLineResult::NothingBuilt;
     }
-    std::ifstream file = tnfs::OpenIn(*path);
+    std::string reason;
+    std::ifstream file = tnfs::OpenIn(*path, std::ios::binary, reason);
     if (!file.is_open()) {
-        LogSceneError("polygon file %s not found; object not built", path->c_str());
+        if (tnfs::Exists(*path)) {
+            LogSceneError("polygon file %s cannot be opened (%s); object not built", path->c_str(),
+                          reason.c_str());
+        } else {
+            LogSceneError("polygon file %s not found; object not built", path->c_str());
+        }
         return ObjectLineResult::NothingBuilt;
     }
     const int32_t before = s.ObjCount;

@@ -1,7 +1,6 @@
 #include "SceneReader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -386,36 +385,16 @@ void FinishLoading(SceneLoadContext& ctx) {
     }
 }
 
-// Why the scene file did not open, as the system says it. The resolver only
-// says that a name found no file; a name that runs through a file instead of
-// a folder is told apart, as opening it on the host would.
-std::string OpenFailureReason(const std::string& path, int openError) {
-    if (tnfs::IsFolder(path)) return tnfs::SystemErrorText(EISDIR);
-    if (tnfs::Exists(path)) return tnfs::SystemErrorText(openError != 0 ? openError : EIO);
-    std::string folder = path;
-    size_t cut = 0;
-    while ((cut = folder.find_last_of("\\/")) != std::string::npos && cut > 0) {
-        folder.resize(cut);
-        if (tnfs::Exists(folder)) {
-            return tnfs::SystemErrorText(tnfs::IsFolder(folder) ? ENOENT : ENOTDIR);
-        }
-    }
-    return tnfs::SystemErrorText(ENOENT);
-}
-
 }  // namespace
 
 SceneLoadReport LoadLwsScene(SceneState& s, const SceneLoadSettings& settings, float rangeBoxFactor,
                              const SceneProgress& progress) {
     const int32_t errorsBefore = SceneErrorsLogged();
     StartLoading(s, settings);
-    errno = 0;
-    std::ifstream file = tnfs::OpenIn(settings.ScenePath);
-    const int openError = errno;
     SceneLoadReport report;
+    std::ifstream file = tnfs::OpenIn(settings.ScenePath, std::ios::binary, report.OpenFailure);
     report.Opened = file.is_open();
     if (!report.Opened) {
-        report.OpenFailure = OpenFailureReason(settings.ScenePath, openError);
         LogSceneError("scene file %s cannot be opened (%s); the scene is empty",
                       settings.ScenePath.c_str(), report.OpenFailure.c_str());
     }

@@ -116,7 +116,12 @@ bool SaveScreenshot(int32_t number, int32_t width, int32_t height) {
     if (!pixels) return ReportFailure(name, tnfs::SystemErrorText(ENOMEM));
     FillBmpPixels(reinterpret_cast<const uint32_t*>(target.address), target.pitch / 4, width,
                   height, pixels);
-    if (!tnfs::IsFolder(kShotsFolder)) tnfs::MakeFolder(kShotsFolder);
+    // A folder that cannot be made is the reason, unless something of its
+    // name is in the way: the save then says what that is.
+    std::string folderReason;
+    if (!tnfs::MakeFolder(kShotsFolder, folderReason) && !tnfs::Exists(kShotsFolder)) {
+        return ReportFailure(name, folderReason);
+    }
     const auto header = BmpHeader(width, height);
     tnfs::AtomicWriter file(name);
     const bool written =

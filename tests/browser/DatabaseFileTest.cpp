@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "BrowserTestSupport.h"
+#include "ChildWithDeadline.h"
 #include "Database.h"
 #include "FileSizeLimit.h"
 #include "TempFolder.h"
+#include "YourSystem.h"
 
 namespace browser {
 namespace {
@@ -549,6 +551,15 @@ TEST(DatabaseFile, FailedReadsAndSavesSayThePathAndTheReason) {
               kNoCopy + " @/data/Database.tdb (a folder of that name is in the way) !",
           "Couldn't write: @/data/Database.tdb (" + kNoCopy +
               " a folder of that name is in the way) !"}},
+        {"a save over a read-only database",
+         [](const TempFolder& f) {
+             f.WriteHostFile(kDbHost, TwoGoodEntries());
+             ::chmod(f.HostPath(kDbHost).c_str(), 0444);
+         },
+         [](CDatabase& db) { db.Save(); },
+         0,
+         false,
+         {"Couldn't write: @/data/Database.tdb (Permission denied) !"}},
         {"an import of a folder",
          [](const TempFolder& f) { std::filesystem::create_directories(f.HostPath("other.tdb")); },
          [](CDatabase& db) { db.Import("other.tdb", false); },
@@ -580,6 +591,38 @@ TEST(DatabaseFile, FailedReadsAndSavesSayThePathAndTheReason) {
         }
         EXPECT_EQ(prompts.messages, expected);
         ::chmod(folder.HostPath("data").c_str(), 0755);
+    }
+}
+
+// A named pipe in place of the database or the log is refused at once with
+// the reason, and no save puts a file in its place.
+TEST(DatabaseFile, ANamedPipeIsRefusedAtOnceAndNotSavedOver) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder.HostPath("data"));
+    ASSERT_EQ(::mkfifo(folder.HostPath(kDbHost).c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(folder.HostPath("data/log.llf").c_str(), 0644), 0);
+    // In a child: before anything refused it, the read waited for a writer.
+    const auto said = RunInChild([] {
+        RecordingPrompts prompts;
+        CDatabase db;
+        db.Load();
+        db.AddEntry(test::SampleEntry());
+        db.Save();
+        CYourSystem log(nullptr);
+        log.ReadData();
+        std::string text;
+        for (const std::string& message : prompts.messages) text += message + "\n";
+        return text;
+    });
+    ASSERT_TRUE(said) << "a read waited on the pipe";
+    const std::string pipe = " (not a regular file (a named pipe)) !\n";
+    EXPECT_EQ(*said, "Couldn't read: " + folder.HostPath(kDbHost) + pipe +
+                         "Couldn't write: " + folder.HostPath(kDbHost) + pipe +
+                         "Couldn't read: " + folder.HostPath("data/log.llf") + pipe);
+    for (const char* name : {kDbHost, "data/log.llf"}) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(folder.HostPath(name).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode)) << name;
     }
 }
 

@@ -6,10 +6,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -204,6 +206,46 @@ TEST(EngineProgram, AnEmptySceneFileEndsWithFiveAndNoLog) {
         << ReadFile(folder / "error.log");
     std::error_code ec;
     fs::remove_all(folder, ec);
+}
+
+// A named pipe in place of a file the engine reads is refused at once,
+// through that file's own error path, and left as it is. Opening the pipe
+// used to wait for a writer for ever: the run's deadline ends such a run.
+TEST(EngineProgram, ANamedPipeInPlaceOfAFileIsRefusedAtOnce) {
+    const struct {
+        const char* file;
+        int exitCode;
+        const char* said;  // in error.log or on standard error
+    } cases[] = {
+        {"scn/demo/demo.glo", 0,
+         "attribute file scn\\demo\\demo.glo cannot be read (not a regular file (a named "
+         "pipe))"},
+        {"config.cfg", 0,
+         "Config: config.cfg cannot be opened (not a regular file (a named pipe))"},
+        {"data/ray.dat", 0, "textures used by the scene are not in the ray pool (0 entries)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path folder = MakeWorkingFolder();
+        ASSERT_FALSE(folder.empty());
+        {
+            std::ofstream config(folder / "config.cfg", std::ios::binary);
+            config << enginetest::ConfigFile({"scrmode=0", "window=1"});
+        }
+        ShortenSceneRun(folder / "scn" / "demo" / "demo.cfg");
+        fs::remove(folder / c.file);
+        ASSERT_EQ(::mkfifo((folder / c.file).c_str(), 0644), 0);
+        const fs::path errors = folder.string() + ".stderr";
+
+        EXPECT_EQ(RunProgram(folder, TESSARION_ENGINE_PROGRAM, "Tessarion.dat", nullptr, errors),
+                  c.exitCode);
+        const std::string said = ReadFile(folder / "error.log") + ReadFile(errors);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(folder / c.file)));
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        fs::remove(errors, ec);
+    }
 }
 
 #ifdef TN_BROWSER_PROGRAM

@@ -2,6 +2,7 @@
 // order) on the headless display, and screenshots as 24-bit BMP files.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -206,10 +207,11 @@ TEST_F(Screenshots, AShotThatCannotBeWrittenIsReportedOnceWithTheReason) {
         bool fileInPlaceOfTheFolder;
         rlim_t sizeLimit;  // 0: none; an 8 x 4 shot takes 150 bytes
         const char* reason;
+        bool readOnlyShot = false;  // an earlier shot of the same number, mode 444
     } cases[] = {
-        {"a file where the folder should be", true, 0,
-         "its folder is missing or the name is not allowed"},
+        {"a file where the folder should be", true, 0, "Not a directory"},
         {"a file size limit below the shot", false, 120, "File too large"},
+        {"a read-only shot of the same number", false, 0, "Permission denied", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -217,6 +219,11 @@ TEST_F(Screenshots, AShotThatCannotBeWrittenIsReportedOnceWithTheReason) {
         std::filesystem::remove(folder_.HostPath("error.log"));
         if (c.fileInPlaceOfTheFolder) {
             folder_.WriteHostFile("shots", "a file where the folder should be");
+        }
+        const std::string earlierShot = folder_.HostPath("shots/pic00000.bmp");
+        if (c.readOnlyShot) {
+            folder_.WriteHostFile("shots/pic00000.bmp", "earlier");
+            ::chmod(earlierShot.c_str(), 0444);
         }
         bool first = true;
         bool second = true;
@@ -227,7 +234,7 @@ TEST_F(Screenshots, AShotThatCannotBeWrittenIsReportedOnceWithTheReason) {
             second = SaveScreenshot(1, 8, 4);
         }
         EXPECT_FALSE(first);
-        EXPECT_FALSE(second);
+        EXPECT_EQ(second, c.readOnlyShot);  // only the protected shot is refused
         const std::string log = folder_.ReadHostFile("error.log");
         EXPECT_NE(log.find(std::string("pic00000.bmp could not be written: ") + c.reason),
                   std::string::npos)
@@ -235,6 +242,9 @@ TEST_F(Screenshots, AShotThatCannotBeWrittenIsReportedOnceWithTheReason) {
         EXPECT_EQ(log.find("pic00001.bmp"), std::string::npos) << log;
         if (c.fileInPlaceOfTheFolder) {
             EXPECT_EQ(folder_.ReadHostFile("shots"), "a file where the folder should be");
+        } else if (c.readOnlyShot) {
+            EXPECT_EQ(folder_.ReadHostFile("shots/pic00000.bmp"), "earlier");
+            ::chmod(earlierShot.c_str(), 0644);
         } else {
             EXPECT_FALSE(folder_.HostExists("shots/pic00000.bmp"));
         }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <bit>
@@ -377,19 +378,44 @@ int RecordAttributeBox(void*, const char* text, const char*, BoxIcon icon) {
 }
 
 // Editor changes that cannot be saved are said once, with the first file and
-// the reason, where the user sees it.
+// the reason, where the user sees it; a file without write permission is left
+// as it is.
 TEST_F(AttributeFilesTest, UnsavedAttributeFilesAreSaidOnce) {
-    auto s = MakeScene(2);
-    AttributeBoxes().clear();
-    SetMessageBoxHandler(RecordAttributeBox);
-    EXPECT_EQ(SaveObjectAttributes(*s, "scn\\missing\\test"), 0);
-    SetMessageBoxHandler(nullptr);
-    ASSERT_EQ(AttributeBoxes().size(), 1u);
-    const std::string& text = AttributeBoxes()[0];
-    EXPECT_NE(text.find("The attribute files of scn\\missing\\test could not be saved (31 of 31 "
-                        "failed, first scn\\missing\\test.tex: its folder is missing"),
-              std::string::npos)
-        << text;
+    const struct {
+        const char* what;
+        const char* base;
+        const char* readOnly;  // extension of a file made read-only first, or null
+        const char* said;
+    } cases[] = {
+        {"no folder", "scn\\missing\\test", nullptr,
+         "The attribute files of scn\\missing\\test could not be saved (31 of 31 failed, first "
+         "scn\\missing\\test.tex: No such file or directory). The old files stay."},
+        {"a read-only file", kBase, ".glo",
+         "The attribute files of scn\\test\\test could not be saved (1 of 31 failed, first "
+         "scn\\test\\test.glo: Permission denied). The old files stay."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = MakeScene(2);
+        const std::string earlier = Values({5, 6});
+        if (c.readOnly) {
+            WriteFile(c.readOnly, earlier);
+            ::chmod(folder.HostPath(std::string(kHostBase) + c.readOnly).c_str(), 0444);
+        }
+        AttributeBoxes().clear();
+        SetMessageBoxHandler(RecordAttributeBox);
+        EXPECT_EQ(SaveObjectAttributes(*s, c.base), c.readOnly ? AttributeFileCount - 1 : 0);
+        SetMessageBoxHandler(nullptr);
+        EXPECT_EQ(AttributeBoxes(), std::vector<std::string>{c.said});
+        if (c.readOnly) {
+            const std::string host = folder.HostPath(std::string(kHostBase) + c.readOnly);
+            struct stat info {};
+            ASSERT_EQ(::stat(host.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0444u);
+            EXPECT_EQ(ReadFile(c.readOnly), earlier);
+            ::chmod(host.c_str(), 0644);
+        }
+    }
 }
 
 // A run over a scene file, as the engine makes it: the files an earlier run
@@ -519,6 +545,74 @@ TEST_F(SceneWriteBackTest, OnlyFilesThatFitACleanSceneAreWrittenBack) {
         const std::vector<std::string> boxes =
             c.box[0] == '\0' ? std::vector<std::string>{} : std::vector<std::string>{c.box};
         EXPECT_EQ(AttributeBoxes(), boxes);
+    }
+}
+
+// A file that is there but cannot be read is no missing file: it is kept as it
+// is, said with the system's reason, and the summary tells it apart from a
+// file of another size.
+TEST_F(SceneWriteBackTest, FilesThatCannotBeReadAreKeptAndSaidWithTheReason) {
+    const std::string tooLarge((1 << 20) + 4, '\x01');  // above what the reader takes
+    const struct {
+        const char* what;
+        bool folderForRad;
+        bool longerTex;
+        std::vector<const char*> kept;
+        std::vector<const char*> logLines;
+        const char* box;
+    } cases[] = {
+        {"one file too large to read",
+         false,
+         false,
+         {".glo"},
+         {"attribute file scn\\test\\test.glo cannot be read (File too large)",
+          "scn\\test\\test.lws: 1 attribute files kept unchanged (they cannot be read: .glo)"},
+         "Editor changes to 1 of the attribute files of scn\\test\\test are not saved: they "
+         "cannot be read (see error.log). The old files stay."},
+        {"files that cannot be read beside one of another size",
+         true,
+         true,
+         {".glo", ".rad", ".tex"},
+         {"attribute file scn\\test\\test.glo cannot be read (File too large)",
+          "attribute file scn\\test\\test.rad cannot be read (Is a directory)",
+          "scn\\test\\test.lws: 3 attribute files kept unchanged (they cannot be read: .glo "
+          ".rad; they do not fit the 3 objects loaded: .tex)"},
+         "Editor changes to 3 of the attribute files of scn\\test\\test are not saved: they "
+         "cannot be read or do not fit the objects loaded (see error.log). The old files stay."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder.HostPath("scn"));
+        std::filesystem::create_directories(folder.HostPath("scn/test"));
+        std::filesystem::remove(folder.HostPath("error.log"));
+        AttributeBoxes().clear();
+        Config.editor = 1;
+
+        ASSERT_EQ(LoadScene(false).Errors, 0);
+        for (int32_t i = 0; i < 3; ++i) FillSurfaceFields(::Scene.ObjTable[i], i);
+        ASSERT_EQ(SaveObjectAttributes(::Scene, kBase), AttributeFileCount);
+        WriteFile(".glo", tooLarge);
+        if (c.folderForRad) {
+            std::filesystem::remove(folder.HostPath(std::string(kHostBase) + ".rad"));
+            std::filesystem::create_directories(folder.HostPath(std::string(kHostBase) + ".rad"));
+        }
+        if (c.longerTex) WriteFile(".tex", ReadFile(".tex") + Le32(1));
+        const std::string tex = ReadFile(".tex");
+        const std::string tet = ReadFile(".tet");
+
+        LoadObjectAttributes(LoadScene(false));
+        for (int32_t i = 0; i < 3; ++i) FillSurfaceFields(::Scene.ObjTable[i], 41 + i);
+        SaveObjectAttributes();
+
+        EXPECT_EQ(ReadFile(".glo"), tooLarge);
+        EXPECT_EQ(std::filesystem::is_directory(folder.HostPath(std::string(kHostBase) + ".rad")),
+                  c.folderForRad);
+        EXPECT_EQ(ReadFile(".tex") == tex, c.longerTex);
+        EXPECT_NE(ReadFile(".tet"), tet);  // the files that were read are written back
+        const std::string log = ErrorLog();
+        for (const char* line : c.logLines) EXPECT_NE(log.find(line), std::string::npos) << log;
+        EXPECT_EQ(Occurrences(log, "kept unchanged"), 1) << log;
+        EXPECT_EQ(AttributeBoxes(), std::vector<std::string>{c.box});
     }
 }
 

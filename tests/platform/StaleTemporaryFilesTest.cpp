@@ -66,7 +66,12 @@ TEST(StaleTemporaryFiles, AFailedSaveSaysWhy) {
     TempFolder folder;
     std::string reason;
     EXPECT_FALSE(tnfs::WriteWholeFile("missing\\file.bin", "x", reason));
-    EXPECT_EQ(reason, "its folder is missing or the name is not allowed");
+    EXPECT_EQ(reason, "No such file or directory");
+    folder.WriteHostFile("data/file.bin", "a file, no folder");
+    EXPECT_FALSE(tnfs::WriteWholeFile("data\\file.bin\\inner.bin", "x", reason));
+    EXPECT_EQ(reason, "Not a directory");
+    EXPECT_FALSE(tnfs::WriteWholeFile("C:\\file.bin", "x", reason));
+    EXPECT_EQ(reason, "the name is not allowed");
     std::filesystem::create_directories(folder.HostPath("data/log.llf"));
     EXPECT_FALSE(tnfs::WriteWholeFile("data\\log.llf", "x", reason));
     EXPECT_EQ(reason, "a folder of that name is in the way");

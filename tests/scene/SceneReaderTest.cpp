@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -449,12 +450,15 @@ TEST_F(SceneReaderTest, SaysWhyASceneGaveNothingToRun) {
         std::optional<std::string> text;  // of scn/test/test.lws
         std::string reason;               // "" = the scene loaded
         bool problems;
+        bool pipe = false;  // scn/test/test.lws is a named pipe
     } cases[] = {
         {"missing", "scn\\none\\none.lws", std::nullopt,
          "it cannot be opened (No such file or directory)", true},
         {"under a file", "scn\\test\\test.lws\\inner.lws", "LWSC\n",
          "it cannot be opened (Not a directory)", true},
         {"a folder", "scn\\test", "LWSC\n", "it cannot be opened (Is a directory)", true},
+        {"a named pipe", kScenePath, std::nullopt,
+         "it cannot be opened (not a regular file (a named pipe))", true, true},
         {"0 bytes", kScenePath, "", "the file is empty", false},
         {"header only", kScenePath, header + footer, "it holds no object", false},
         {"a light, no object", kScenePath, header + fixture::LightBlock({}) + footer,
@@ -468,6 +472,10 @@ TEST_F(SceneReaderTest, SaysWhyASceneGaveNothingToRun) {
     for (const auto& c : cases) {
         std::filesystem::remove_all(folder.HostPath("scn"));
         if (c.text) folder.WriteHostFile("scn/test/test.lws", *c.text);
+        if (c.pipe) {
+            std::filesystem::create_directories(folder.HostPath("scn/test"));
+            ASSERT_EQ(::mkfifo(folder.HostPath("scn/test/test.lws").c_str(), 0644), 0);
+        }
         settings.ScenePath = c.path;
         s = fixture::FreshScene();
         const SceneLoadReport report = LoadLwsScene(*s, settings);

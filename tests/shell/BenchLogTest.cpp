@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -221,10 +222,15 @@ TEST_F(BenchLogFileTest, AFailedWriteIsSaidWithTheFileAndTheReason) {
         const char* folderToMake;
         rlim_t sizeLimit;  // 0: none
         const char* reason;
+        mode_t earlierLogMode = 0;  // an earlier log of this mode, none when 0
+        bool pipeForLog = false;
     } cases[] = {
-        {"no data folder", nullptr, 0, "its folder is missing"},
+        {"no data folder", nullptr, 0, "No such file or directory"},
         {"a folder in the way", "data/log.llf", 0, "a folder of that name is in the way"},
         {"a file size limit below the log", "data", 100, "File too large"},
+        {"a read-only log", "data", 0, "Permission denied", 0444},
+        {"a named pipe in place of the log", "data", 0, "not a regular file (a named pipe)", 0,
+         true},
     };
     SetMessageBoxHandler(RecordShownBox);
     for (const auto& c : cases) {
@@ -232,6 +238,14 @@ TEST_F(BenchLogFileTest, AFailedWriteIsSaidWithTheFileAndTheReason) {
         ShownBoxes().clear();
         std::filesystem::remove_all(folder_.HostPath("data"));
         if (c.folderToMake) std::filesystem::create_directories(folder_.HostPath(c.folderToMake));
+        const std::string log = folder_.HostPath("data/log.llf");
+        if (c.earlierLogMode != 0) {
+            folder_.WriteHostFile("data/log.llf", "earlier");
+            ::chmod(log.c_str(), c.earlierLogMode);
+        }
+        if (c.pipeForLog) {
+            ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0);
+        }
         bool written = true;
         {
             std::optional<FileSizeLimit> limit;
@@ -247,6 +261,17 @@ TEST_F(BenchLogFileTest, AFailedWriteIsSaidWithTheFileAndTheReason) {
         EXPECT_NE(box.text.find(c.reason), std::string::npos) << box.text;
         EXPECT_EQ(box.caption, "ERROR");
         EXPECT_EQ(box.icon, BoxIcon::Error);
+        struct stat info {};
+        if (c.earlierLogMode != 0) {
+            ASSERT_EQ(::stat(log.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, c.earlierLogMode);
+            ::chmod(log.c_str(), 0644);
+            EXPECT_EQ(folder_.ReadHostFile("data/log.llf"), "earlier");
+        }
+        if (c.pipeForLog) {
+            ASSERT_EQ(::lstat(log.c_str(), &info), 0);
+            EXPECT_TRUE(S_ISFIFO(info.st_mode));
+        }
     }
     SetMessageBoxHandler(nullptr);
 }

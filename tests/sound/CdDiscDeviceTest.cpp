@@ -484,6 +484,21 @@ TEST_F(CdDisc, WellFormedImagesPlayTheirFirstAudioTrack) {
     EXPECT_EQ(last.front().left, 2023);  // disc.bin's sector 98
 }
 
+// An image of that name that is no regular file fails to open at once:
+// libcdio would wait on a named pipe for its other end.
+TEST_F(CdDisc, AnImageThatIsNoRegularFileFailsToOpen) {
+    for (const char* name : {"pipe.cue", "pipe.bin", "pipe.toc", "pipe.nrg"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(::mkfifo(folder_.HostPath(name).c_str(), 0644), 0);
+        const Deadline deadline(std::string("the opening of ") + name);
+        ErrorCode = 0;
+        EXPECT_EQ(CdAudio::CdOpen(name, 1, 1, 1), 0);
+        EXPECT_EQ(ErrorCode, 8);
+        EXPECT_EQ(Detail(), "Open CD-Audio Device");
+        EXPECT_EQ(CdAudio::GetCdState().device, kMciNoDevice);
+    }
+}
+
 // The first sector of a track belongs to it and the one before to the track
 // before, in the position and track the device reports there and in what
 // plays from there.

@@ -293,11 +293,13 @@ TEST_F(Config, FailedWriteSaysWhyAndKeepsTheEarlierFile) {
         rlim_t sizeLimit;         // 0: none; the file takes 2,976 bytes
         bool readOnlyFolder;
         const char* reason;
+        mode_t fileMode = 0644;
     } cases[] = {
         {"a folder in the way of the rename", "config.cfg/keep", 0, false,
          "a folder of that name is in the way"},
         {"a file size limit below the file", "config.cfg", 100, false, "File too large"},
         {"a read-only working folder", "config.cfg", 0, true, "Permission denied"},
+        {"a read-only file", "config.cfg", 0, false, "Permission denied", 0444},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -307,6 +309,7 @@ TEST_F(Config, FailedWriteSaysWhyAndKeepsTheEarlierFile) {
         }
         TempFolder folder;
         folder.WriteHostFile(c.earlierFile, "earlier");
+        ::chmod(folder.HostPath(c.earlierFile).c_str(), c.fileMode);
         if (c.readOnlyFolder) ::chmod(folder.Path().c_str(), 0555);
         boxes_.texts().clear();
         bool written = true;
@@ -316,6 +319,10 @@ TEST_F(Config, FailedWriteSaysWhyAndKeepsTheEarlierFile) {
             written = WriteConfigFile(*state_);
         }
         ::chmod(folder.Path().c_str(), 0755);
+        struct stat info {};
+        ASSERT_EQ(::stat(folder.HostPath(c.earlierFile).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, c.fileMode);
+        ::chmod(folder.HostPath(c.earlierFile).c_str(), 0644);
         EXPECT_FALSE(written);
         ASSERT_EQ(boxes_.texts().size(), 1u);
         EXPECT_EQ(
