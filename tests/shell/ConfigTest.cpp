@@ -43,6 +43,20 @@ struct ValueCase {
 class ConfigTest : public ::testing::Test {
   protected:
     void SetUp() override { ResetEngineState(); }
+
+    // Reads `file` as config.cfg in a fresh engine and expects `said` (one
+    // line, or none) in error.log and on standard error.
+    void ExpectReadSays(const std::string& file, const std::string& said) {
+        std::filesystem::remove(folder_.HostPath("error.log"));
+        folder_.WriteHostFile("config.cfg", file);
+        ResetEngineState();
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(ReadConfig());
+        const std::string terminal = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(folder_.ReadHostFile("error.log"), said.empty() ? "" : said + " \n ");
+        EXPECT_EQ(terminal, said.empty() ? "" : said + "\n");
+    }
+
     TempFolder folder_;
 };
 
@@ -372,15 +386,8 @@ TEST_F(ConfigTest, AValueThatCannotBeUsedIsSaidAsWrittenWithTheValueUsed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        std::filesystem::remove(folder_.HostPath("error.log"));
-        folder_.WriteHostFile("config.cfg", c.file);
-        ResetEngineState();
-        ::testing::internal::CaptureStderr();
-        ASSERT_TRUE(ReadConfig());
-        const std::string terminal = ::testing::internal::GetCapturedStderr();
+        ExpectReadSays(c.file, c.said);
         EXPECT_DOUBLE_EQ(c.field(Config), c.used);
-        EXPECT_EQ(folder_.ReadHostFile("error.log"), c.said.empty() ? "" : c.said + " \n ");
-        EXPECT_EQ(terminal, c.said.empty() ? "" : c.said + "\n");
     }
 }
 
@@ -482,15 +489,8 @@ TEST_F(ConfigTest, AValueThatIsNoNumberIsNotUsedAndSaidAsWritten) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        std::filesystem::remove(folder_.HostPath("error.log"));
-        folder_.WriteHostFile("config.cfg", c.file);
-        ResetEngineState();
-        ::testing::internal::CaptureStderr();
-        ASSERT_TRUE(ReadConfig());
-        const std::string terminal = ::testing::internal::GetCapturedStderr();
+        ExpectReadSays(c.file, c.said);
         EXPECT_DOUBLE_EQ(c.field(Config), c.used);
-        EXPECT_EQ(folder_.ReadHostFile("error.log"), c.said + " \n ");
-        EXPECT_EQ(terminal, c.said + "\n");
     }
 
     // The scene's own file: the value of config.cfg stays.
