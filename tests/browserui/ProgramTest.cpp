@@ -99,9 +99,10 @@ QString UnservedDisplay() {
 }
 
 // Started as over ssh, with no display or one that does not answer, and no
-// Qt platform chosen: Qt would abort the program. It says what is missing
-// and how to run unattended, and ends with 1. A platform named on the
-// command line is taken as meant.
+// Qt platform chosen, or one whose display is missing: Qt would abort the
+// program. It says what is missing and how to run unattended, and ends with
+// 1. A platform without a display, named as Qt takes it (one dash or two,
+// the last one counting), is taken as meant.
 TEST(Program, WithoutADisplaySaysSoAndEndsWithOne) {
     uitest::App();
     TempFolder folder;
@@ -110,16 +111,37 @@ TEST(Program, WithoutADisplaySaysSoAndEndsWithOne) {
         QString display;  // empty: none
         QStringList arguments;
         int exitCode;
+        QStringList environment = {};  // NAME=value
     } cases[] = {
         {"no display", "", {}, 1},
         {"a display nothing serves", UnservedDisplay(), {"-opt1"}, 1},
         {"the offscreen platform asked for", "", {"-platform", "offscreen"}, 0},
+        {"the offscreen platform with two dashes", "", {"--platform", "offscreen"}, 0},
+        {"-platform=offscreen, no option of Qt's", "", {"-platform=offscreen"}, 1},
+        {"--platform=offscreen, no option of Qt's", "", {"--platform=offscreen"}, 1},
+        {"the last platform counts", "", {"-platform", "offscreen", "-platform", "xcb"}, 1},
+        {"platforms ending offscreen", "", {}, 0, {"QT_QPA_PLATFORM=wayland;offscreen"}},
+        {"a Wayland display nothing serves", "", {}, 1, {"WAYLAND_DISPLAY=none"}},
+        {"a Wayland session without a display", "", {}, 1, {"XDG_SESSION_TYPE=wayland"}},
+        {"the X platform asked for", "", {}, 1, {"QT_QPA_PLATFORM=xcb"}},
+        {"the X platform, its display unserved", UnservedDisplay(), {}, 1, {"QT_QPA_PLATFORM=xcb"}},
+        {"the X platform on the command line", "", {"-platform", "xcb"}, 1},
+        {"the Wayland platform asked for", "", {}, 1, {"QT_QPA_PLATFORM=wayland"}},
+        {"the Wayland platform named", "", {"--platform", "wayland"}, 1, {"WAYLAND_DISPLAY=none"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM",
+                                 "XDG_SESSION_TYPE"}) {
+            env.remove(name);
+        }
+        // A Wayland display is looked for here: an empty folder.
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder.Path()));
         if (!c.display.isEmpty()) env.insert("DISPLAY", c.display);
+        for (const QString& setting : c.environment) {
+            env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+        }
         env.insert("TESSARION_BROWSER_AUTOCLOSE_MS", "100");
         const Outcome out = RunProgram(folder.Path(), c.arguments, env);
         EXPECT_TRUE(out.normalExit) << out.errors;
