@@ -3,12 +3,20 @@
 // its boxes and closes its dialog.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "DisplayLossRuns.h"
+#include "PrivateXServer.h"
 #include "UiTestSupport.h"
 
 namespace browser {
@@ -153,6 +161,110 @@ TEST(Program, WithoutADisplaySaysSoAndEndsWithOne) {
             EXPECT_NE(out.errors.find("TESSARION_BROWSER_AUTOCLOSE_MS"), std::string::npos);
         }
     }
+}
+
+// A folder where the browser has added the log's run already: started again
+// it has nothing to ask and shows its dialog until it is closed.
+std::string AddTheLogsRun(const TempFolder& folder) {
+    folder.WriteHostFile("data/log.llf", test::WriteLog(uitest::LogRun()));
+    const Outcome added = RunProgram(folder.Path(), {});
+    EXPECT_EQ(added.exitCode, 0) << added.errors;
+    return folder.ReadHostFile("data/Database.tdb");
+}
+
+std::string LostText(const std::string& display) {
+    return "TNResultBrowser: the display was lost (connection to X display " + display + " broken)";
+}
+
+constexpr auto kConnectTimeout = std::chrono::seconds(30);
+// The processor clock is measured before the dialog shows.
+constexpr auto kDialogSettle = std::chrono::milliseconds(3000);
+constexpr auto kEndTimeout = std::chrono::seconds(30);
+
+// Its X server goes away while the dialog waits, as when the session ends:
+// Qt would say "The X11 connection broke" and end with 1, or abort. The
+// browser says that the display was lost, naming it, on standard error and
+// in "error.log", and ends with 4; the database is as it was.
+TEST(Program, LosingItsDisplaySaysSoAndEndsWithFour) {
+    if (!xtest::OnPath("Xvfb")) {
+        GTEST_SKIP() << "no X server to lose: Xvfb is not installed (Debian package xvfb)";
+    }
+    uitest::App();
+    TempFolder folder;
+    const std::string database = AddTheLogsRun(folder);
+    ASSERT_FALSE(database.empty());
+    for (bool abrupt : {false, true}) {
+        SCOPED_TRACE(abrupt ? "server killed" : "server ended");
+        std::filesystem::remove(folder.HostPath("error.log"));
+        xtest::PrivateXServer server;
+        ASSERT_EQ(server.Failure(), "");
+        const int socketsBefore = xtest::OpenSockets(server.Pid());
+        const pid_t program = xtest::StartOnDisplay(TN_BROWSER_PROGRAM, "TNResultBrowser.exe",
+                                                    folder.Path(), server.Display());
+        ASSERT_GT(program, 0);
+        const bool connected =
+            xtest::WaitForConnection(server, socketsBefore, program, kConnectTimeout);
+        std::this_thread::sleep_for(kDialogSettle);
+        const bool stillRunning = xtest::Running(program);
+        if (abrupt) {
+            server.Kill();
+        } else {
+            server.Stop();
+        }
+        const std::optional<int> status = xtest::WaitForEnd(program, kEndTimeout);
+        if (!status) {
+            ::kill(program, SIGKILL);
+            ::waitpid(program, nullptr, 0);
+        }
+        const std::string errors = folder.ReadHostFile("stderr.txt");
+        ASSERT_TRUE(connected && stillRunning)
+            << "the browser did not get to its dialog on " << server.Display() << ":\n"
+            << errors;
+        ASSERT_TRUE(status) << "still running after its display was lost:\n" << errors;
+        EXPECT_EQ(xtest::Describe(*status), "exit code 4") << errors;
+        EXPECT_NE(errors.find(LostText(server.Display()) + "\n"), std::string::npos) << errors;
+        const std::string errorLog = folder.ReadHostFile("error.log");
+        EXPECT_NE(errorLog.find(LostText(server.Display()) + " \n "), std::string::npos)
+            << errorLog;
+        EXPECT_EQ(folder.ReadHostFile("data/Database.tdb"), database);
+    }
+}
+
+// The display lost at any moment of the browser's start-up: before its first
+// connection "no display found" and 1, from then on "the display was lost"
+// and 4, never an abort; the database is never touched.
+TEST(Program, DisplayLostDuringStartUpEndsWithOneOrFour) {
+    if (!xtest::OnPath("Xvfb")) {
+        GTEST_SKIP() << "no X server to lose: Xvfb is not installed (Debian package xvfb)";
+    }
+    uitest::App();
+    TempFolder prepared;
+    const std::string database = AddTheLogsRun(prepared);
+    ASSERT_FALSE(database.empty());
+    const auto copyPrepared = [&prepared]() -> std::filesystem::path {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tessarion-browser-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return {};
+        std::error_code ec;
+        std::filesystem::copy(prepared.Path(), pattern, std::filesystem::copy_options::recursive,
+                              ec);
+        return ec ? std::filesystem::path() : std::filesystem::path(pattern);
+    };
+    std::vector<xtest::LossRun> runs =
+        xtest::SpreadOfLosses(TN_BROWSER_PROGRAM, "TNResultBrowser.exe", copyPrepared,
+                              std::chrono::milliseconds(1000), std::chrono::milliseconds(50));
+    for (xtest::LossRun& run : runs) {
+        run.keep = [](const std::filesystem::path& folder) {
+            return xtest::ReadFile(folder / "data" / "Database.tdb");
+        };
+    }
+    ASSERT_TRUE(xtest::RunLosses(runs, 6, kEndTimeout, std::chrono::seconds(180)));
+    int wrong = 0;
+    const std::string summary = xtest::LossSummary(runs, "TNResultBrowser", wrong);
+    EXPECT_EQ(wrong, 0) << summary;
+    EXPECT_EQ(std::count_if(runs.begin(), runs.end(),
+                            [&](const xtest::LossRun& run) { return run.kept != database; }),
+              0);
 }
 
 size_t Occurrences(const std::string& text, const std::string& part) {
