@@ -1,6 +1,13 @@
 #include "DisplayCheck.h"
 
 #include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 bool IsInvisibleVideoDriver(std::string_view driver) {
     return driver == "offscreen" || driver == "dummy" || driver == "evdev";
@@ -25,5 +32,27 @@ bool XDisplayAnswers(const char* name) {
     void* connection = connect(name, nullptr);
     const bool answers = connection && hasError(connection) == 0;
     disconnect(connection);
+    return answers;
+}
+
+bool WaylandDisplayAnswers(const char* name) {
+    const char* handedOver = std::getenv("WAYLAND_SOCKET");
+    if (handedOver && *handedOver) return true;
+    const std::string socketName = name && *name ? name : "wayland-0";
+    std::string path = socketName;
+    if (socketName.front() != '/') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime) return false;
+        path = std::string(runtime) + "/" + socketName;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool answers =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
     return answers;
 }

@@ -19,6 +19,12 @@ bool NoDisplayReached(const char* current, const char* requested);
 // the answer is yes, and the program finds out itself.
 bool XDisplayAnswers(const char* name);
 
+// Whether the Wayland display `name` (WAYLAND_DISPLAY's value; null or empty
+// means "wayland-0") accepts a connection, looked for as Wayland clients do:
+// an absolute socket path, else a socket in XDG_RUNTIME_DIR; a socket handed
+// over in WAYLAND_SOCKET counts as one.
+bool WaylandDisplayAnswers(const char* name);
+
 // What the engine and the launcher say then, with the road that works
 // without a display: the engine headless. The launcher itself is of no use
 // without one.

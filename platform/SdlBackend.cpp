@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "DisplayCheck.h"
 #include "DisplayLoss.h"
@@ -51,9 +52,16 @@ bool ToMouseButton(uint8_t sdlButton, MouseButton& button) {
 
 }  // namespace
 
+// Watched before SDL's first connection, which may come with a message box
+// before the video starts.
+SdlBackend::SdlBackend() {
+    WatchDisplay(std::getenv("DISPLAY"), "ERROR");
+}
+
 SdlBackend::~SdlBackend() {
     CloseWindow();
     if (videoReady_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    StopWatchingDisplay();
 }
 
 std::string SdlBackend::Description() const {
@@ -72,13 +80,13 @@ bool SdlBackend::InitVideo() {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("SDL video");
+    KeepWatchingOnX11Only(SDL_GetCurrentVideoDriver());
     if (NoDisplayReached(SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         lastError_ = kNoDisplayText;
         return false;
     }
     videoReady_ = true;
-    EndProcessOnDisplayLoss(SDL_GetCurrentVideoDriver());
     return true;
 }
 

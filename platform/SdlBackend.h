@@ -13,7 +13,7 @@ struct SDL_Texture;
 
 class SdlBackend : public VideoBackend {
   public:
-    SdlBackend() = default;
+    SdlBackend();
     ~SdlBackend() override;
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;

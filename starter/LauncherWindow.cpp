@@ -93,13 +93,17 @@ bool LauncherWindow::Open() {
     StartLauncherState(state_);
 
     // The system's headless setting: no display is looked for at all.
-    if (NullVideoWanted()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    if (NullVideoWanted()) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    } else {
+        WatchDisplay(std::getenv("DISPLAY"), "ERROR");
+    }
     videoStarted_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    KeepWatchingOnX11Only(videoStarted_ ? SDL_GetCurrentVideoDriver() : nullptr);
     const bool displayReached =
         videoStarted_ &&
         !NoDisplayReached(SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_VIDEODRIVER));
     if (displayReached) {
-        EndProcessOnDisplayLoss(SDL_GetCurrentVideoDriver());
         window_ = SDL_CreateWindow(kLauncherWindowTitle, SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, kDefaultWindowWidth,
                                    kDefaultWindowHeight, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
@@ -335,6 +339,7 @@ void LauncherWindow::Close() {
     if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted_ = false;
+    StopWatchingDisplay();
 }
 
 }  // namespace starter

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "AutoClose.h"
 #include "BrowserSession.h"
@@ -11,6 +13,7 @@
 #include "ErrorHandler.h"
 #include "MainDialog.h"
 #include "QtDisplayCheck.h"
+#include "QtDisplayLoss.h"
 #include "QtPrompts.h"
 #include "TopLevel.h"
 #include "UpdatePage.h"
@@ -49,7 +52,11 @@ int RunBrowser(int argc, char** argv) {
         DefaultMessageBox(nullptr, kBrowserNoDisplayText, "TNResultBrowser", BoxIcon::Error);
         return 1;
     }
+    const std::vector<std::string> platforms = QtPlatformsTried(argc, argv);
+    const bool triesX = std::find(platforms.begin(), platforms.end(), "xcb") != platforms.end();
+    WatchQtDisplay(triesX ? QtXDisplayName(argc, argv) : "");
     QApplication app(argc, argv);
+    KeepWatchOnlyOnX();
     QApplication::setApplicationName("TNResultBrowser");
     CQtPrompts prompts;
     std::unique_ptr<CAutoClose> autoClose = CAutoClose::FromEnvironment();

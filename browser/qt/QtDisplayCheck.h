@@ -3,12 +3,24 @@
 // program with a note about reinstalling it; the browser says "no display
 // found" first and ends, as the engine and the launcher do.
 
+#include <string>
+#include <vector>
+
 namespace browser {
 
-// True when no Qt platform was chosen (QT_QPA_PLATFORM, or -platform on the
-// command line), WAYLAND_DISPLAY names none, and the X display (-display on
-// the command line, else DISPLAY) is unset or does not answer. A platform
-// chosen on purpose is taken as meant.
+// The platforms Qt tries in turn, as it chooses them on Linux: the last
+// -platform (or --platform) on the command line, else QT_QPA_PLATFORM, else
+// Wayland first where WAYLAND_DISPLAY is set or XDG_SESSION_TYPE is
+// "wayland", then X. Names in lower case, without their arguments.
+std::vector<std::string> QtPlatformsTried(int argc, char** argv);
+
+// The X display Qt's X platform opens: the last -display on the command
+// line, else DISPLAY; empty when neither names one.
+std::string QtXDisplayName(int argc, char** argv);
+
+// True when none of the platforms Qt tries reaches a display: each is X or
+// Wayland, and its display is not named or does not answer. Any other
+// platform is chosen on purpose and taken as meant.
 bool QtFindsNoDisplay(int argc, char** argv);
 
 }  // namespace browser

@@ -3,12 +3,20 @@
 // its boxes and closes its dialog.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "DisplayLossRuns.h"
+#include "PrivateXServer.h"
 #include "UiTestSupport.h"
 
 namespace browser {
@@ -99,9 +107,10 @@ QString UnservedDisplay() {
 }
 
 // Started as over ssh, with no display or one that does not answer, and no
-// Qt platform chosen: Qt would abort the program. It says what is missing
-// and how to run unattended, and ends with 1. A platform named on the
-// command line is taken as meant.
+// Qt platform chosen, or one whose display is missing: Qt would abort the
+// program. It says what is missing and how to run unattended, and ends with
+// 1. A platform without a display, named as Qt takes it (one dash or two,
+// the last one counting), is taken as meant.
 TEST(Program, WithoutADisplaySaysSoAndEndsWithOne) {
     uitest::App();
     TempFolder folder;
@@ -110,16 +119,37 @@ TEST(Program, WithoutADisplaySaysSoAndEndsWithOne) {
         QString display;  // empty: none
         QStringList arguments;
         int exitCode;
+        QStringList environment = {};  // NAME=value
     } cases[] = {
         {"no display", "", {}, 1},
         {"a display nothing serves", UnservedDisplay(), {"-opt1"}, 1},
         {"the offscreen platform asked for", "", {"-platform", "offscreen"}, 0},
+        {"the offscreen platform with two dashes", "", {"--platform", "offscreen"}, 0},
+        {"-platform=offscreen, no option of Qt's", "", {"-platform=offscreen"}, 1},
+        {"--platform=offscreen, no option of Qt's", "", {"--platform=offscreen"}, 1},
+        {"the last platform counts", "", {"-platform", "offscreen", "-platform", "xcb"}, 1},
+        {"platforms ending offscreen", "", {}, 0, {"QT_QPA_PLATFORM=wayland;offscreen"}},
+        {"a Wayland display nothing serves", "", {}, 1, {"WAYLAND_DISPLAY=none"}},
+        {"a Wayland session without a display", "", {}, 1, {"XDG_SESSION_TYPE=wayland"}},
+        {"the X platform asked for", "", {}, 1, {"QT_QPA_PLATFORM=xcb"}},
+        {"the X platform, its display unserved", UnservedDisplay(), {}, 1, {"QT_QPA_PLATFORM=xcb"}},
+        {"the X platform on the command line", "", {"-platform", "xcb"}, 1},
+        {"the Wayland platform asked for", "", {}, 1, {"QT_QPA_PLATFORM=wayland"}},
+        {"the Wayland platform named", "", {"--platform", "wayland"}, 1, {"WAYLAND_DISPLAY=none"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM",
+                                 "XDG_SESSION_TYPE"}) {
+            env.remove(name);
+        }
+        // A Wayland display is looked for here: an empty folder.
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder.Path()));
         if (!c.display.isEmpty()) env.insert("DISPLAY", c.display);
+        for (const QString& setting : c.environment) {
+            env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+        }
         env.insert("TESSARION_BROWSER_AUTOCLOSE_MS", "100");
         const Outcome out = RunProgram(folder.Path(), c.arguments, env);
         EXPECT_TRUE(out.normalExit) << out.errors;
@@ -131,6 +161,110 @@ TEST(Program, WithoutADisplaySaysSoAndEndsWithOne) {
             EXPECT_NE(out.errors.find("TESSARION_BROWSER_AUTOCLOSE_MS"), std::string::npos);
         }
     }
+}
+
+// A folder where the browser has added the log's run already: started again
+// it has nothing to ask and shows its dialog until it is closed.
+std::string AddTheLogsRun(const TempFolder& folder) {
+    folder.WriteHostFile("data/log.llf", test::WriteLog(uitest::LogRun()));
+    const Outcome added = RunProgram(folder.Path(), {});
+    EXPECT_EQ(added.exitCode, 0) << added.errors;
+    return folder.ReadHostFile("data/Database.tdb");
+}
+
+std::string LostText(const std::string& display) {
+    return "TNResultBrowser: the display was lost (connection to X display " + display + " broken)";
+}
+
+constexpr auto kConnectTimeout = std::chrono::seconds(30);
+// The processor clock is measured before the dialog shows.
+constexpr auto kDialogSettle = std::chrono::milliseconds(3000);
+constexpr auto kEndTimeout = std::chrono::seconds(30);
+
+// Its X server goes away while the dialog waits, as when the session ends:
+// Qt would say "The X11 connection broke" and end with 1, or abort. The
+// browser says that the display was lost, naming it, on standard error and
+// in "error.log", and ends with 4; the database is as it was.
+TEST(Program, LosingItsDisplaySaysSoAndEndsWithFour) {
+    if (!xtest::OnPath("Xvfb")) {
+        GTEST_SKIP() << "no X server to lose: Xvfb is not installed (Debian package xvfb)";
+    }
+    uitest::App();
+    TempFolder folder;
+    const std::string database = AddTheLogsRun(folder);
+    ASSERT_FALSE(database.empty());
+    for (bool abrupt : {false, true}) {
+        SCOPED_TRACE(abrupt ? "server killed" : "server ended");
+        std::filesystem::remove(folder.HostPath("error.log"));
+        xtest::PrivateXServer server;
+        ASSERT_EQ(server.Failure(), "");
+        const int socketsBefore = xtest::OpenSockets(server.Pid());
+        const pid_t program = xtest::StartOnDisplay(TN_BROWSER_PROGRAM, "TNResultBrowser.exe",
+                                                    folder.Path(), server.Display());
+        ASSERT_GT(program, 0);
+        const bool connected =
+            xtest::WaitForConnection(server, socketsBefore, program, kConnectTimeout);
+        std::this_thread::sleep_for(kDialogSettle);
+        const bool stillRunning = xtest::Running(program);
+        if (abrupt) {
+            server.Kill();
+        } else {
+            server.Stop();
+        }
+        const std::optional<int> status = xtest::WaitForEnd(program, kEndTimeout);
+        if (!status) {
+            ::kill(program, SIGKILL);
+            ::waitpid(program, nullptr, 0);
+        }
+        const std::string errors = folder.ReadHostFile("stderr.txt");
+        ASSERT_TRUE(connected && stillRunning)
+            << "the browser did not get to its dialog on " << server.Display() << ":\n"
+            << errors;
+        ASSERT_TRUE(status) << "still running after its display was lost:\n" << errors;
+        EXPECT_EQ(xtest::Describe(*status), "exit code 4") << errors;
+        EXPECT_NE(errors.find(LostText(server.Display()) + "\n"), std::string::npos) << errors;
+        const std::string errorLog = folder.ReadHostFile("error.log");
+        EXPECT_NE(errorLog.find(LostText(server.Display()) + " \n "), std::string::npos)
+            << errorLog;
+        EXPECT_EQ(folder.ReadHostFile("data/Database.tdb"), database);
+    }
+}
+
+// The display lost at any moment of the browser's start-up: before its first
+// connection "no display found" and 1, from then on "the display was lost"
+// and 4, never an abort; the database is never touched.
+TEST(Program, DisplayLostDuringStartUpEndsWithOneOrFour) {
+    if (!xtest::OnPath("Xvfb")) {
+        GTEST_SKIP() << "no X server to lose: Xvfb is not installed (Debian package xvfb)";
+    }
+    uitest::App();
+    TempFolder prepared;
+    const std::string database = AddTheLogsRun(prepared);
+    ASSERT_FALSE(database.empty());
+    const auto copyPrepared = [&prepared]() -> std::filesystem::path {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tessarion-browser-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return {};
+        std::error_code ec;
+        std::filesystem::copy(prepared.Path(), pattern, std::filesystem::copy_options::recursive,
+                              ec);
+        return ec ? std::filesystem::path() : std::filesystem::path(pattern);
+    };
+    std::vector<xtest::LossRun> runs =
+        xtest::SpreadOfLosses(TN_BROWSER_PROGRAM, "TNResultBrowser.exe", copyPrepared,
+                              std::chrono::milliseconds(1000), std::chrono::milliseconds(50));
+    for (xtest::LossRun& run : runs) {
+        run.keep = [](const std::filesystem::path& folder) {
+            return xtest::ReadFile(folder / "data" / "Database.tdb");
+        };
+    }
+    ASSERT_TRUE(xtest::RunLosses(runs, 6, kEndTimeout, std::chrono::seconds(180)));
+    int wrong = 0;
+    const std::string summary = xtest::LossSummary(runs, "TNResultBrowser", wrong);
+    EXPECT_EQ(wrong, 0) << summary;
+    EXPECT_EQ(std::count_if(runs.begin(), runs.end(),
+                            [&](const xtest::LossRun& run) { return run.kept != database; }),
+              0);
 }
 
 size_t Occurrences(const std::string& text, const std::string& part) {
