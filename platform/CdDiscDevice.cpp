@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <filesystem>
 
 #include "CdImageChecks.h"
 #include "ErrorHandler.h"
@@ -48,14 +47,6 @@ bool EndsWith(const std::string& text, const char* suffix) {
 // the caller through the device's own error.
 void QuietLog(cdio_log_level_t, const char[]) {}
 
-// An image is read as a file: a named pipe of that name would make the
-// reader wait for ever for its other end. A missing image is the checks'.
-bool IsSomethingElseThanAFile(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
-}
-
 // The caller learns only that the device did not open; why an image did
 // not is for error.log.
 void NoteImageNotOpened(const std::string& image, const std::string& why) {
@@ -65,10 +56,6 @@ void NoteImageNotOpened(const std::string& image, const std::string& why) {
 
 CdIo_t* OpenImage(const std::string& image, cdimage::Fault (*check)(const std::string&),
                   CdIo_t* (*open)(const char*)) {
-    if (IsSomethingElseThanAFile(image)) {
-        NoteImageNotOpened(image, "it is not a regular file");
-        return nullptr;
-    }
     if (const cdimage::Fault fault = check(image)) {
         NoteImageNotOpened(image, "it " + *fault);
         return nullptr;

@@ -38,11 +38,18 @@ struct Sheet {
     Fault fault;
 };
 
-Sheet ReadSheet(const std::string& path) {
+// An image is read as a file: opening a named pipe of that name would wait
+// for ever for its other end, and a device never ends.
+Fault FileFault(const std::string& path) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (error) return {"", "cannot be read"};
-    if (!std::filesystem::is_regular_file(status)) return {"", "is not a regular file"};
+    if (error) return "cannot be read";
+    if (!std::filesystem::is_regular_file(status)) return "is not a regular file";
+    return std::nullopt;
+}
+
+Sheet ReadSheet(const std::string& path) {
+    if (Fault fault = FileFault(path)) return {"", std::move(fault)};
     std::ifstream in(path, std::ios::binary);
     if (!in) return {"", "cannot be read"};
     // One byte more than allowed tells a file that is too large.
@@ -300,6 +307,7 @@ Fault CueSheetFault(const std::string& path) {
 }
 
 Fault BinFileFault(const std::string& path) {
+    if (Fault fault = FileFault(path)) return fault;
     // libcdio turns only these two spellings into the sheet's name.
     const size_t stem = path.size() >= 4 ? path.size() - 3 : 0;
     const std::string_view suffix = std::string_view(path).substr(stem);
@@ -337,6 +345,7 @@ Fault TocFileFault(const std::string& path) {
 }
 
 Fault NrgImageFault(const std::string& path) {
+    if (Fault fault = FileFault(path)) return fault;
     std::error_code error;
     const uint64_t size = std::filesystem::file_size(path, error);
     std::ifstream in(path, std::ios::binary);

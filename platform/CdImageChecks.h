@@ -10,7 +10,8 @@
 //
 // Each check says why the image fails it, in words that follow "it"
 // ("names more than 99 tracks"), or nothing when libcdio may read it. A
-// check reads no more than a sheet of a real disc can hold, and never
+// check reads only a regular file (a pipe or a device of that name is
+// refused unopened), no more than a sheet of a real disc can hold, and never
 // outside the file.
 
 #include <optional>
