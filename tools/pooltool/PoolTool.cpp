@@ -270,7 +270,14 @@ int Extract(const std::string& pool, const std::string& folder) {
     PoolHeader header;
     FILE* file = OpenPool(pool, header);
     if (!file) return 1;
-    tnfs::MakeFolder(tooling::HostName(folder));
+    const std::string hostFolder = tooling::HostName(folder);
+    std::string reason;
+    if (!tnfs::IsFolder(hostFolder) && !tnfs::MakeFolder(hostFolder, reason)) {
+        std::fprintf(stderr, "%s: cannot make the folder %s: %s\n", kTool, folder.c_str(),
+                     reason.c_str());
+        FileManager::FileClose(file);
+        return 1;
+    }
     int written = 0;
     int result = 0;
     for (int32_t n = 0; n < header.count; ++n) {
