@@ -345,6 +345,12 @@ TEST_F(CdDisc, DamagedImagesFailToOpenWithTheDevicesError) {
              Ner5Footer(300 * kCdSectorBytes),
          "has a DAOX chunk that describes fewer tracks"},
         {"end-only.nrg", NrgChunk("END!", "") + NeroFooter(0), "names no track"},
+        // A disc-at-once chunk before any track list: libcdio still reads
+        // the entry of a first track from it.
+        {"daoi-first.nrg",
+         NrgChunk("DAOI", std::string(22, '\0')) + NrgChunk("CUES", NrgCueList(1)) +
+             NrgChunk("END!", "") + NeroFooter(0),
+         "has a DAOI chunk that describes fewer tracks"},
         // TOC files of more tracks than a disc holds, plainly and behind
         // comment markers on lines so long that libcdio reads them in pieces.
         {"tracks.toc", TocOfTracks(120, bin), "names more than 99 tracks"},
@@ -496,6 +502,22 @@ TEST_F(CdDisc, AnImageThatIsNoRegularFileFailsToOpen) {
         EXPECT_EQ(ErrorCode, 8);
         EXPECT_EQ(Detail(), "Open CD-Audio Device");
         EXPECT_EQ(CdAudio::GetCdState().device, kMciNoDevice);
+    }
+}
+
+// A BIN/CUE image named in capitals opens by either name: libcdio finds the
+// sheet of DISC.BIN as DISC.CUE and the data file of DISC.CUE as DISC.BIN.
+TEST_F(CdDisc, AnImageNamedInCapitalsOpensByEitherName) {
+    folder_.WriteHostFile("DISC.BIN", CdTrackSectors(3, 75));
+    folder_.WriteHostFile("DISC.CUE",
+                          "FILE \"DISC.BIN\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    for (const char* name : {"DISC.BIN", "DISC.CUE"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(CdAudio::CdOpen(name, 1, 1, 1), 1) << Detail();
+        const std::vector<Frame> first = Play(1);
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_EQ(first.front().left, 3000);  // DISC.BIN's first sector, not disc.bin's
+        CdAudio::CdClose();
     }
 }
 
