@@ -1,12 +1,17 @@
 #include "CdImageChecks.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
 #include <vector>
+
+#include "PathResolver.h"
 
 namespace cdimage {
 
@@ -38,14 +43,44 @@ struct Sheet {
     Fault fault;
 };
 
-// An image is read as a file: opening a named pipe of that name would wait
-// for ever for its other end, and a device never ends.
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// An image and every file libcdio opens for it are read as files: opening a
+// named pipe would wait for ever for its other end, and a device never ends.
+// libcdio follows links, and so does this.
 Fault FileFault(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (error) return "cannot be read";
-    if (!std::filesystem::is_regular_file(status)) return "is not a regular file";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return "does not exist";
+        return "cannot be read (" + tnfs::SystemErrorText(errno) + ")";
+    }
+    if (!S_ISREG(st.st_mode)) return std::string("is ") + KindOf(st.st_mode);
     return std::nullopt;
+}
+
+// A path as error.log may show it: whole, so that the user finds the file,
+// but without the control characters a sheet could put in a name.
+std::string ShownPath(const std::string& path) {
+    std::error_code error;
+    std::string shown = std::filesystem::absolute(path, error).string();
+    if (error) shown = path;
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return shown;
+}
+
+Fault NamedFileFault(const char* names, const std::string& path) {
+    const Fault fault = FileFault(path);
+    if (!fault) return std::nullopt;
+    return std::string(names) + " " + ShownPath(path) + ", which " + *fault;
 }
 
 Sheet ReadSheet(const std::string& path) {
@@ -75,15 +110,41 @@ std::vector<std::string_view> Pieces(std::string_view text, size_t pieceBytes) {
     return pieces;
 }
 
-// The first `most` words of a piece, split where libcdio's parser splits.
+// libcdio's parser splits a piece as strtok does: a word ends at the first
+// of the delimiters asked for, which is used up, and the next word starts
+// after it. A file name ends only at a quote or a line's end, so that it
+// may hold blanks, quoted or not.
+constexpr std::string_view kBlanks = " \t\n\r";
+constexpr std::string_view kNameEnds = "\"\t\n\r";
+
+class Tokens {
+  public:
+    explicit Tokens(std::string_view piece) : rest_(piece) {}
+
+    std::optional<std::string_view> Next(std::string_view delimiters) {
+        const size_t at = rest_.find_first_not_of(delimiters);
+        if (at == std::string_view::npos) {
+            rest_ = {};
+            return std::nullopt;
+        }
+        const size_t end = std::min(rest_.find_first_of(delimiters, at), rest_.size());
+        const std::string_view word = rest_.substr(at, end - at);
+        rest_ = rest_.substr(std::min(end + 1, rest_.size()));
+        return word;
+    }
+
+  private:
+    std::string_view rest_;
+};
+
+// The first `most` words of a piece, split at blanks.
 std::vector<std::string_view> Words(std::string_view piece, size_t most) {
-    constexpr std::string_view kBlanks = " \t\n\r";
+    Tokens tokens(piece);
     std::vector<std::string_view> words;
-    size_t at = piece.find_first_not_of(kBlanks);
-    while (at != std::string_view::npos && words.size() < most) {
-        const size_t end = std::min(piece.find_first_of(kBlanks, at), piece.size());
-        words.push_back(piece.substr(at, end - at));
-        at = piece.find_first_not_of(kBlanks, end);
+    while (words.size() < most) {
+        const std::optional<std::string_view> word = tokens.Next(kBlanks);
+        if (!word) break;
+        words.push_back(*word);
     }
     return words;
 }
@@ -151,6 +212,130 @@ bool IsTrackStatement(std::string_view word) {
     return IsOneOf(
         word, {"AUDIOFILE", "COPY", "DATAFILE", "FILE", "FOUR_CHANNEL_AUDIO", "INDEX", "ISRC", "NO",
                "PREGAP", "PRE_EMPHASIS", "SILENCE", "START", "TWO_CHANNEL_AUDIO", "ZERO"});
+}
+
+// ---- The files a sheet makes libcdio open -------------------------------
+
+// The other file of a BIN/CUE pair, as libcdio names it: by the end of the
+// name only, "cue" for "bin" and "CUE" for "BIN" and back; for any other
+// spelling it finds none.
+std::optional<std::string> PairedName(const std::string& path) {
+    constexpr std::string_view kPairs[][2] = {
+        {"bin", "cue"}, {"cue", "bin"}, {"BIN", "CUE"}, {"CUE", "BIN"}};
+    if (path.size() < 4) return std::nullopt;
+    const size_t stem = path.size() - 3;
+    for (const auto& pair : kPairs) {
+        if (std::string_view(path).substr(stem) == pair[0]) {
+            return path.substr(0, stem) + std::string(pair[1]);
+        }
+    }
+    return std::nullopt;
+}
+
+// A CD-TEXT file (of a cue sheet) or a DATAFILE (of a TOC file, looked at
+// before it is opened) libcdio finds beside the sheet, an absolute name as
+// it stands.
+std::string BesideSheet(const std::string& sheet, std::string_view name) {
+    return (std::filesystem::path(sheet).parent_path() / name).string();
+}
+
+// A data file statement of a TOC file, in a track.
+struct TocData {
+    int track = 0;
+    std::string_view mode;  // the track's
+    std::string_view keyword;
+    std::string name;
+    std::optional<std::string_view> start, length;
+};
+
+TocData ReadTocData(std::string_view piece, int track, std::string_view mode) {
+    TocData data;
+    data.track = track;
+    data.mode = mode;
+    Tokens tokens(piece);
+    data.keyword = tokens.Next(kBlanks).value_or("");
+    data.name = tokens.Next(kNameEnds).value_or("");
+    data.start = tokens.Next(kBlanks);
+    data.length = tokens.Next(kBlanks);
+    return data;
+}
+
+// A position or length of a TOC file: "0", or minutes:seconds:frames. This
+// reads more than libcdio takes (any number of digits, any values), so that
+// no length libcdio reads escapes the rule below; libcdio refuses the rest
+// itself, holding no file. Huge numbers stop at a size past any file.
+std::optional<uint64_t> TocSectors(std::string_view word) {
+    constexpr uint64_t kHuge = 1000000000;
+    if (word == "0") return 0;
+    uint64_t parts[3] = {};
+    int part = 0;
+    for (const char c : word) {
+        if (c == ':' && part < 2) {
+            ++part;
+        } else if (c >= '0' && c <= '9') {
+            parts[part] = std::min(parts[part] * 10 + static_cast<uint64_t>(c - '0'), kHuge);
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (part != 2) return std::nullopt;
+    return (parts[0] * 60 + parts[1]) * 75 + parts[2];
+}
+
+// The bytes libcdio counts for a sector of each mode when it holds a track's
+// length against its data file.
+uint64_t TocSectorBytes(std::string_view mode) {
+    if (mode == "AUDIO") return 2352;
+    if (mode == "MODE2_FORM_MIX") return 2336;
+    return 2048;
+}
+
+// A FILE or AUDIOFILE names its track's sectors from a start, for a length
+// (none or 0: the rest of the file). libcdio refuses a length longer than
+// the whole file, but keeps the file open; a track that starts too late for
+// its length it takes without a word, and would play what is not there.
+Fault TocTrackEndFault(const TocData& data) {
+    const std::optional<uint64_t> start = data.start ? TocSectors(*data.start) : 0;
+    const std::optional<uint64_t> length = data.length ? TocSectors(*data.length) : 0;
+    if (!start || !length) return std::nullopt;
+    std::error_code error;
+    const uint64_t bytes = std::filesystem::file_size(data.name, error);
+    if (error) return std::nullopt;
+    const uint64_t sectorBytes = TocSectorBytes(data.mode);
+    const uint64_t end = *start + *length;
+    if (end * sectorBytes <= bytes) return std::nullopt;
+    return "lets track " + Number(data.track) + " run past the end of its data file " +
+           ShownPath(data.name) + " (to sector " + Number(end) + " of " +
+           Number(bytes / sectorBytes) + ")";
+}
+
+// libcdio opens FILE and AUDIOFILE from the current folder; a DATAFILE it
+// looks at beside the sheet first, then opens it from the current folder.
+Fault TocDataFault(const std::string& sheet, const TocData& data) {
+    if (data.name.empty()) return std::nullopt;  // libcdio refuses it, opening nothing
+    if (data.keyword == "DATAFILE") {
+        if (Fault fault = NamedFileFault("names the data file", BesideSheet(sheet, data.name))) {
+            return fault;
+        }
+    }
+    if (Fault fault = NamedFileFault("names the data file", data.name)) return fault;
+    // libcdio sizes a DATAFILE's track by the whole file.
+    if (data.keyword == "DATAFILE") return std::nullopt;
+    return TocTrackEndFault(data);
+}
+
+// The data file libcdio opens beside a cue sheet, and the CD-TEXT files the
+// sheet names. libcdio reads no file a FILE statement of the sheet names.
+Fault CueFilesFault(const std::string& sheet, const std::vector<std::string_view>& textFiles) {
+    if (const std::optional<std::string> data = PairedName(sheet)) {
+        if (Fault fault = NamedFileFault("needs the data file", *data)) return fault;
+    }
+    for (const std::string_view name : textFiles) {
+        if (Fault fault = NamedFileFault("names the CD-TEXT file", BesideSheet(sheet, name))) {
+            return fault;
+        }
+    }
+    return std::nullopt;
 }
 
 // ---- NRG images ---------------------------------------------------------
@@ -296,27 +481,33 @@ Fault CueSheetFault(const std::string& path) {
     const Sheet sheet = ReadSheet(path);
     if (sheet.fault) return sheet.fault;
     std::vector<TrackWords> tracks;
+    std::vector<std::string_view> textFiles;
     for (const std::string_view piece : Pieces(sheet.text, kCuePieceBytes)) {
+        Tokens tokens(piece);
+        const std::string_view keyword = tokens.Next(kBlanks).value_or("");
+        if (keyword == "CDTEXTFILE") {
+            if (const std::optional<std::string_view> name = tokens.Next(kNameEnds)) {
+                textFiles.push_back(*name);
+            }
+        }
+        if (keyword != "TRACK") continue;
         TrackWords words = Words(piece, 3);
-        if (words.empty() || words[0] != "TRACK") continue;
         words.erase(words.begin());
         tracks.push_back(std::move(words));
         if (tracks.size() > kMaxTracks) break;
     }
-    return CueTracksFault(tracks);
+    if (Fault fault = CueTracksFault(tracks)) return fault;
+    return CueFilesFault(path, textFiles);
 }
 
 Fault BinFileFault(const std::string& path) {
     if (Fault fault = FileFault(path)) return fault;
-    // libcdio turns only these two spellings into the sheet's name.
-    const size_t stem = path.size() >= 4 ? path.size() - 3 : 0;
-    const std::string_view suffix = std::string_view(path).substr(stem);
-    if (stem == 0 || (suffix != "bin" && suffix != "BIN")) return "has no cue sheet beside it";
-    const std::string sheet = path.substr(0, stem) + (suffix == "bin" ? "cue" : "CUE");
+    const std::optional<std::string> sheet = PairedName(path);
+    if (!sheet) return "has no cue sheet beside it";
     std::error_code error;
-    if (!std::filesystem::exists(sheet, error)) return "has no cue sheet " + sheet + " beside it";
-    if (Fault fault = CueSheetFault(sheet)) {
-        return "has the cue sheet " + sheet + " beside it, which " + *fault;
+    if (!std::filesystem::exists(*sheet, error)) return "has no cue sheet " + *sheet + " beside it";
+    if (Fault fault = CueSheetFault(*sheet)) {
+        return "has the cue sheet " + *sheet + " beside it, which " + *fault;
     }
     return std::nullopt;
 }
@@ -325,23 +516,32 @@ Fault TocFileFault(const std::string& path) {
     const Sheet sheet = ReadSheet(path);
     if (sheet.fault) return sheet.fault;
     int tracks = 0;
+    std::string_view mode;
     Fault fault;
+    std::vector<TocData> data;
     for (std::string_view piece : Pieces(sheet.text, kTocPieceBytes)) {
         piece = piece.substr(0, piece.find("//"));
         const std::vector<std::string_view> words = Words(piece, 2);
         if (words.empty()) continue;
         if (words[0] == "TRACK") {
             if (++tracks > kMaxTracks) return kTooManyTracks;
+            mode = words.size() > 1 ? words[1] : "";
             if (!fault) {
                 fault = ModeFault(tracks, words, 1,
                                   {"AUDIO", "MODE1", "MODE1_RAW", "MODE2_FORM_MIX", "MODE2_RAW"});
             }
         } else if (tracks == 0 && !fault && IsTrackStatement(words[0])) {
             fault = "has " + Shown(words[0]) + " before its first track";
+        } else if (tracks > 0 && IsOneOf(words[0], {"AUDIOFILE", "DATAFILE", "FILE"})) {
+            data.push_back(ReadTocData(piece, tracks, mode));
         }
     }
     if (tracks == 0) return kNoTrack;
-    return fault;
+    if (fault) return fault;
+    for (const TocData& file : data) {
+        if (Fault fileFault = TocDataFault(path, file)) return fileFault;
+    }
+    return std::nullopt;
 }
 
 Fault NrgImageFault(const std::string& path) {

@@ -12,7 +12,9 @@
 // ("names more than 99 tracks"), or nothing when libcdio may read it. A
 // check reads only a regular file (a pipe or a device of that name is
 // refused unopened), no more than a sheet of a real disc can hold, and never
-// outside the file.
+// outside the file. The files a sheet makes libcdio open are held to the
+// same rule, found where libcdio finds them, wherever that is: opening a
+// named pipe would wait for ever, and the names come from the sheet.
 
 #include <optional>
 #include <string>
@@ -22,7 +24,9 @@ namespace cdimage {
 using Fault = std::optional<std::string>;
 
 // A BIN/CUE cue sheet: TRACK lines numbered 1, 2, 3 ..., each with a mode
-// such as AUDIO or MODE1/2352.
+// such as AUDIO or MODE1/2352; the data file beside it (the same name with
+// "cue" made "bin", "CUE" made "BIN"), which libcdio reads whatever the
+// sheet's FILE says; and each CDTEXTFILE, beside the sheet.
 Fault CueSheetFault(const std::string& path);
 
 // The data file of a BIN/CUE image, which libcdio opens through the cue
@@ -31,7 +35,10 @@ Fault BinFileFault(const std::string& path);
 
 // A cdrdao TOC file: TRACK statements with a mode libcdio can size (AUDIO,
 // MODE1, MODE1_RAW, MODE2_FORM_MIX, MODE2_RAW), and the statements of a
-// track only after a TRACK.
+// track only after a TRACK; the files of its FILE and AUDIOFILE statements
+// (from the current folder) and of its DATAFILE statements (beside the
+// sheet and from the current folder), and each FILE or AUDIOFILE track
+// within its file.
 Fault TocFileFault(const std::string& path);
 
 // An NRG image: the footer (the last 8 bytes "NERO" and a 32-bit offset, or

@@ -345,6 +345,12 @@ TEST_F(CdDisc, DamagedImagesFailToOpenWithTheDevicesError) {
              Ner5Footer(300 * kCdSectorBytes),
          "has a DAOX chunk that describes fewer tracks"},
         {"end-only.nrg", NrgChunk("END!", "") + NeroFooter(0), "names no track"},
+        // A disc-at-once chunk before any track list: libcdio still reads
+        // the entry of a first track from it.
+        {"daoi-first.nrg",
+         NrgChunk("DAOI", std::string(22, '\0')) + NrgChunk("CUES", NrgCueList(1)) +
+             NrgChunk("END!", "") + NeroFooter(0),
+         "has a DAOI chunk that describes fewer tracks"},
         // TOC files of more tracks than a disc holds, plainly and behind
         // comment markers on lines so long that libcdio reads them in pieces.
         {"tracks.toc", TocOfTracks(120, bin), "names more than 99 tracks"},
@@ -496,6 +502,151 @@ TEST_F(CdDisc, AnImageThatIsNoRegularFileFailsToOpen) {
         EXPECT_EQ(ErrorCode, 8);
         EXPECT_EQ(Detail(), "Open CD-Audio Device");
         EXPECT_EQ(CdAudio::GetCdState().device, kMciNoDevice);
+    }
+}
+
+// libcdio opens more than the image it is given: the data file beside a cue
+// sheet (named after the sheet), the CD-TEXT file a cue sheet names (beside
+// the sheet), and the data files a TOC file names (FILE and AUDIOFILE from
+// the working folder; DATAFILE looked at beside the sheet, then opened from
+// the working folder). Each of them that is missing, a named pipe, a device
+// or a folder fails the open at once, and error.log names it; as a regular
+// file each lets the image open. The sheets lie in a folder of their own, and
+// the same names in the other folder are regular files, so that only the
+// file libcdio opens decides. A cue sheet's FILE names nothing libcdio reads.
+TEST_F(CdDisc, FilesAnImageNamesFailTheOpenAtOnceUnlessTheyAreRegularFiles) {
+    const std::string disc = folder_.ReadHostFile("disc.bin");
+    const struct {
+        const char* element;
+        const char* sheet;  // written into sub/ under the element's name
+        const char* named;  // the file libcdio opens, from the working folder
+        const char* decoy;  // the same name where libcdio does not open it
+        const char* as;     // what error.log calls it
+    } images[] = {
+        {"sub\\beside.cue", "FILE \"other.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+         "sub/beside.bin", "beside.bin", "the data file"},
+        {"sub\\text.cue",
+         "CDTEXTFILE \"text.cdt\"\nFILE \"text.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+         "sub/text.cdt", "text.cdt", "the CD-TEXT file"},
+        {"sub\\file.toc", "CD_DA\nTRACK AUDIO\nFILE \"file.bin\" 0\n", "file.bin", "sub/file.bin",
+         "the data file"},
+        {"sub\\audio.toc", "CD_DA\nTRACK AUDIO\nAUDIOFILE \"audio file.bin\" 0\n", "audio file.bin",
+         "sub/audio file.bin", "the data file"},
+        {"sub\\data.toc", "CD_ROM\nTRACK MODE1\nDATAFILE \"data.bin\"\n", "data.bin",
+         "sub/data.bin", "the data file"},
+    };
+    const struct {
+        const char* kind;
+        const char* said;  // what error.log says of the file, or nothing when the image opens
+    } kinds[] = {
+        {"missing", "does not exist"},
+        {"pipe", "is a named pipe"},
+        {"device", "is a character device"},
+        {"folder", "is a folder"},
+        {"regular", nullptr},
+    };
+    folder_.WriteHostFile("sub/text.bin", disc);  // the data file beside text.cue
+    for (const auto& image : images) {
+        const std::string element = image.element;
+        const std::string sheet = "sub/" + element.substr(4);
+        folder_.WriteHostFile(sheet, image.sheet);
+        folder_.WriteHostFile(image.decoy, disc);
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(element + " with " + image.named + " " + kind.kind);
+            const std::string named = folder_.HostPath(image.named);
+            std::filesystem::remove_all(named);
+            if (std::string(kind.kind) == "pipe") {
+                ASSERT_EQ(::mkfifo(named.c_str(), 0644), 0) << std::strerror(errno);
+            } else if (std::string(kind.kind) == "device") {
+                std::filesystem::create_symlink("/dev/zero", named);
+            } else if (std::string(kind.kind) == "folder") {
+                std::filesystem::create_directory(named);
+            } else if (std::string(kind.kind) == "regular") {
+                folder_.WriteHostFile(image.named, disc);
+            }
+            std::filesystem::remove(folder_.HostPath("error.log"));
+            const ChildOpen opened = OpenInChild(folder_.Path(), image.element, "");
+            EXPECT_EQ(opened.ended, "exit 0");
+            const std::string log = folder_.ReadHostFile("error.log");
+            if (!kind.said) {
+                EXPECT_EQ(opened.said, "playing 1, error 0, \"\", a device open") << log;
+                continue;
+            }
+            EXPECT_EQ(opened.said, "playing 0, error 8, \"Open CD-Audio Device\"");
+            const std::string why = std::string(image.as) + " " + named + ", which " + kind.said;
+            EXPECT_NE(log.find("CD image " + folder_.HostPath(sheet) + " not opened: it "),
+                      std::string::npos)
+                << log;
+            EXPECT_NE(log.find(why), std::string::npos) << log;
+        }
+    }
+}
+
+// A TOC track that runs past the end of its data file (300 sectors) is
+// refused before libcdio reads it: libcdio refuses one whose length alone
+// is too long, but keeps its data file open. One that ends at the file's end
+// opens. No try leaves a file open.
+TEST_F(CdDisc, ATocTrackPastTheEndOfItsDataFileIsRefusedAndLeavesNoFileOpen) {
+    const auto openFiles = [] {
+        const std::filesystem::directory_iterator fds("/proc/self/fd");
+        return std::distance(begin(fds), end(fds));
+    };
+    const std::string bin = "\"" + folder_.HostPath("disc.bin") + "\"";
+    const struct {
+        const char* name;
+        std::string toc;
+        const char* why;  // what error.log says, or nothing when it opens
+    } tocs[] = {
+        {"long.toc", "CD_DA\nTRACK AUDIO\nFILE " + bin + " 0 00:04:01\n",
+         "lets track 1 run past the end of its data file"},
+        {"late.toc", "CD_DA\nTRACK AUDIO\nFILE " + bin + " 00:01:00 00:03:01\n",
+         "lets track 1 run past the end of its data file"},
+        {"after.toc", "CD_DA\nTRACK AUDIO\nFILE " + bin + " 00:04:01\n",
+         "lets track 1 run past the end of its data file"},
+        {"second.toc",
+         "CD_DA\nTRACK AUDIO\nFILE " + bin + " 0 00:01:00\nTRACK AUDIO\nAUDIOFILE " + bin +
+             " 00:01:00 00:04:00\n",
+         "lets track 2 run past the end of its data file"},
+        {"fits.toc",
+         "CD_DA\nTRACK AUDIO\nFILE " + bin + " 0 00:01:00\nTRACK AUDIO\nAUDIOFILE " + bin +
+             " 00:01:00 00:03:00\n",
+         nullptr},
+    };
+    for (const auto& toc : tocs) {
+        SCOPED_TRACE(toc.name);
+        folder_.WriteHostFile(toc.name, toc.toc);
+        std::filesystem::remove(folder_.HostPath("error.log"));
+        const auto filesBefore = openFiles();
+        ErrorCode = 0;
+        const int playing = CdAudio::CdOpen(toc.name, 1, 1, 1);
+        CdAudio::CdClose();
+        EXPECT_EQ(openFiles(), filesBefore);
+        if (!toc.why) {
+            EXPECT_EQ(playing, 1) << Detail();
+            continue;
+        }
+        EXPECT_EQ(playing, 0);
+        EXPECT_EQ(Detail(), "Open CD-Audio Device");
+        const std::string log = folder_.ReadHostFile("error.log");
+        EXPECT_NE(log.find(std::string(toc.why) + " " + folder_.HostPath("disc.bin")),
+                  std::string::npos)
+            << log;
+    }
+}
+
+// A BIN/CUE image named in capitals opens by either name: libcdio finds the
+// sheet of DISC.BIN as DISC.CUE and the data file of DISC.CUE as DISC.BIN.
+TEST_F(CdDisc, AnImageNamedInCapitalsOpensByEitherName) {
+    folder_.WriteHostFile("DISC.BIN", CdTrackSectors(3, 75));
+    folder_.WriteHostFile("DISC.CUE",
+                          "FILE \"DISC.BIN\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    for (const char* name : {"DISC.BIN", "DISC.CUE"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(CdAudio::CdOpen(name, 1, 1, 1), 1) << Detail();
+        const std::vector<Frame> first = Play(1);
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_EQ(first.front().left, 3000);  // DISC.BIN's first sector, not disc.bin's
+        CdAudio::CdClose();
     }
 }
 
