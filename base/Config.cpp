@@ -455,6 +455,7 @@ bool ReadRecords(std::string_view name, ConfigSettings& config, FileReading& rea
         SayNotOpened(name, reason);
         return false;
     }
+    SkipByteOrderMark(file);
     std::string bytes(kMaxConfigBytes, '\0');
     errno = 0;
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
@@ -673,6 +674,13 @@ std::string ConfigRecord::Written(int column) const {
     const size_t last = text.find_last_not_of(' ');
     text.resize(last == std::string::npos ? std::min<size_t>(text.size(), 1) : last + 1);
     return text;
+}
+
+void SkipByteOrderMark(FILE* file) {
+    static constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    char start[kMark.size()];
+    const size_t got = std::fread(start, 1, sizeof start, file);
+    if (std::string_view(start, got) != kMark) std::rewind(file);
 }
 
 std::string Quoted(std::string_view written) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -125,6 +126,11 @@ struct ConfigRecord {
     // record after it (a value of blanks alone stays one blank).
     std::string Written(int column) const;
 };
+
+// Steps over the UTF-8 byte-order mark that some editors put at the start of
+// a text file, so that the first record starts at the file's first setting;
+// without one the file stays at its start. For a file just opened.
+void SkipByteOrderMark(FILE* file);
 
 // A written value in double quotes, for a line that names it: bytes a
 // terminal cannot show become '?'.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace tnfs {
@@ -488,17 +489,54 @@ bool IsTemporaryTag(std::string_view tag) {
            });
 }
 
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string EntryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// As many links as the kernel follows in one path before it gives up.
+constexpr int kMaxLinksFollowed = 40;
+
+// The file that a save of `path` must replace: a symbolic link is followed,
+// link by link, to the file it names, so that the link stays and the user's
+// file gets the bytes. A link's text is relative to the link's own folder. A
+// link to nothing yet names the file to make, as an editor would make it
+// there; its folder must exist.
+std::optional<std::string> FollowLinks(std::string path, int& error) {
+    for (int followed = 0;; ++followed) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT) return path;
+            error = errno;
+            return std::nullopt;
+        }
+        if (!S_ISLNK(st.st_mode)) return path;
+        if (followed == kMaxLinksFollowed) {
+            error = ELOOP;
+            return std::nullopt;
+        }
+        std::vector<char> text(PATH_MAX + 1);
+        const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+        if (length < 0 || static_cast<size_t>(length) >= text.size()) {
+            error = length < 0 ? errno : ENAMETOOLONG;
+            return std::nullopt;
+        }
+        const std::string to(text.data(), static_cast<size_t>(length));
+        path = !to.empty() && to.front() == '/' ? to : Join(FolderOf(path), to);
+    }
+}
+
 // Temporary files of saves of the same target that were interrupted (the
 // process was killed): ours by name and owner, and no live writer holds their
 // lock. Each writer keeps its lock until its file is renamed or removed.
 void RemoveStaleTemporaryFiles(const std::string& targetPath) {
-    const size_t slash = targetPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : targetPath.substr(0, slash);
-    const std::string prefix =
-        (slash == std::string::npos ? targetPath : targetPath.substr(slash + 1)) +
-        std::string(kTemporarySuffix);
+    const std::string folder = FolderOf(targetPath);
+    const std::string prefix = EntryOf(targetPath) + std::string(kTemporarySuffix);
     for (const std::string& entry : ReadFolder(folder)) {
         if (entry.compare(0, prefix.size(), prefix) != 0) continue;
         if (!IsTemporaryTag(std::string_view(entry).substr(prefix.size()))) continue;
@@ -577,8 +615,20 @@ AtomicWriter::AtomicWriter(std::string_view name) {
         FailedWith(failure.Text());
         return;
     }
+    target = FollowLinks(*target, failure.error);
+    if (!target) {
+        FailedWith(failure.Text());
+        return;
+    }
     if (PathIsFolder(*target)) {
         reason_ = "a folder of that name is in the way";
+        return;
+    }
+    // Refused before anything is written: a temporary file has no business
+    // beside a device that a link names, in /dev.
+    struct stat st;
+    if (::stat(target->c_str(), &st) == 0 && !IsRegular(st, failure)) {
+        FailedWith(failure.Text());
         return;
     }
     targetPath_ = *target;

@@ -81,7 +81,10 @@ std::optional<std::string> ReadUserPickedFile(const std::string& hostPath, size_
 // Commit. An uncommitted writer removes its temporary file. A target that is
 // no regular file, or whose mode gives us no write permission (judged by the
 // mode bits, so the superuser too), is not replaced; a replaced file's mode,
-// owner and group pass to the new one as far as we may set them.
+// owner and group pass to the new one as far as we may set them. A name that
+// is a symbolic link (or a chain of them) saves the file the link names: the
+// temporary file and the rename are beside that file, and the link stays. A
+// link to a file not yet there makes that file, if its folder exists.
 class AtomicWriter {
 public:
     explicit AtomicWriter(std::string_view name);

@@ -230,6 +230,7 @@ bool ReadEffectsScriptFile(std::string_view name, EffectRecordLists& lists) {
     lists = EffectRecordLists{};
     FILE* file = tnfs::Open(name, "rb");
     if (!file) return false;
+    SkipByteOrderMark(file);
     int32_t pictureNumber = 0;
     std::array<int32_t, kEffectLists> effectNumber{};
     ConfigRecord record;

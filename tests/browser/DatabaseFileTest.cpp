@@ -640,6 +640,29 @@ TEST(DatabaseFile, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
     EXPECT_EQ(tnfs::ListFolder("data"), std::vector<std::string>{"Database.tdb"});
 }
 
+// A database kept elsewhere and linked in as data\Database.tdb: each save goes
+// to that file, and the link stays for the next start.
+TEST(DatabaseFile, ALinkedInDatabaseIsSavedWhereItLives) {
+    TempFolder elsewhere;
+    elsewhere.WriteHostFile("results/Database.tdb", TwoGoodEntries());
+    TempFolder folder;
+    RecordingPrompts prompts;
+    std::filesystem::create_directories(folder.HostPath("data"));
+    std::filesystem::create_symlink(elsewhere.HostPath("results/Database.tdb"),
+                                    folder.HostPath(kDbHost));
+    CDatabase db;
+    db.Load();
+    ASSERT_EQ(db.Count(), 2);
+    db.AddEntry(test::SampleEntry());
+    ASSERT_TRUE(db.Save());
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.HostPath(kDbHost)));
+    EXPECT_EQ(elsewhere.ReadHostFile("results/Database.tdb"), db.Serialize());
+    CDatabase again;
+    again.Load();
+    EXPECT_EQ(again.Count(), 3);
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
 TEST(DatabaseFile, AFileOfMoreThan999EntriesRaisesTheLimitOnceAndKeepsABackup) {
     TempFolder folder;
     RecordingPrompts prompts;

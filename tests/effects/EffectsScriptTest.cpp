@@ -219,6 +219,21 @@ TEST_F(EffectsScriptFile, ReadingStopsAtEndOrAtTheEndOfTheFile) {
     EXPECT_EQ(EffectRecords.eff[1].start[0], 0) << "a missing file leaves no records";
 }
 
+// A byte-order mark that an editor put at the start of the script would shift
+// every 32-byte record by three columns.
+TEST_F(EffectsScriptFile, AByteOrderMarkAtTheStartIsSkipped) {
+    folder_.WriteHostFile("effects.cfg",
+                          "\xEF\xBB\xBF" + Script({Effect("eff1", 12, 1, 4, 0, '2'),
+                                                   Picture("pic1", 30, ' ', 5, 2, 8)}));
+    ASSERT_TRUE(ReadEffectsScriptFile("effects.cfg", EffectRecords));
+    EXPECT_EQ(EffectRecords.eff[0].start[0], 12);
+    EXPECT_EQ(EffectRecords.eff[0].duration[0], 4);
+    EXPECT_EQ(EffectRecords.pic[0].start[0], 30);
+    EXPECT_EQ(EffectRecords.pic[0].picture[0], 5);
+    EXPECT_EQ(EffectRecords.unusableRecords, 0);
+    EXPECT_FALSE(folder_.HostExists("error.log"));
+}
+
 TEST_F(EffectsScriptFile, DamagedScriptsBuildWithoutHarm) {
     // Records of random bytes that start with a list's name and a digit at
     // the start of every number: every field takes whatever the bytes give.

@@ -170,6 +170,20 @@ TEST_F(AttributeFilesTest, EveryFileRoundTripsInObjectOrder) {
     EXPECT_EQ(ErrorLog(), "");
 }
 
+// An attribute file linked into the scene folder is saved where it lives, and
+// the link stays.
+TEST_F(AttributeFilesTest, ALinkedInFileIsSavedWhereItLives) {
+    folder.WriteHostFile("kept/test.glo", Values({1, 2}));
+    std::filesystem::create_symlink("../../kept/test.glo",
+                                    folder.HostPath(std::string(kHostBase) + ".glo"));
+    auto s = MakeScene(2);
+    for (int32_t i = 0; i < 2; ++i) FillSurfaceFields(s->ObjTable[i], i);
+    EXPECT_EQ(SaveObjectAttributes(*s, kBase), AttributeFileCount);
+    EXPECT_EQ(folder.ReadHostFile("kept/test.glo"), Values({100, 101}));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.HostPath(std::string(kHostBase) + ".glo")));
+    EXPECT_EQ(ErrorLog(), "");
+}
+
 TEST_F(AttributeFilesTest, LightSectionFilesOverrideTheirObjects) {
     auto s = MakeScene(25);
     s->LightCount = 2;

@@ -180,32 +180,39 @@ TEST(FailureReasons, EveryRoadRefusesAFileThatIsNotRegular) {
 
 // A save replaces its file by a rename, which asks only the folder's
 // permission: the file's own mode is what its owner set, and it holds for the
-// superuser too.
+// superuser too. The owner is held to the owner's write bit; the superuser,
+// whom no class binds, to any write bit, so a file that only its group or
+// others may write is written by the superuser and refused to its owner.
 TEST(FailureReasons, ASaveKeepsTheModeOfTheFileItReplacesAndSparesAReadOnlyOne) {
     const struct {
         mode_t mode;
-        bool replaced;
+        bool byOwner;
+        bool bySuperuser;
     } cases[] = {
-        {0644, true},  {0640, true},  {0600, true},  {0660, true},  {0200, true},
-        {0444, false}, {0440, false}, {0555, false}, {0000, false},
+        {0644, true, true},   {0640, true, true},   {0600, true, true},   {0660, true, true},
+        {0200, true, true},   {0460, false, true},  {0420, false, true},  {0402, false, true},
+        {0020, false, true},  {0444, false, false}, {0440, false, false}, {0555, false, false},
+        {0000, false, false},
     };
+    const bool superuser = ::geteuid() == 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(::testing::Message() << "mode 0" << std::oct << c.mode);
+        const bool replaced = superuser ? c.bySuperuser : c.byOwner;
         TempFolder folder;
         folder.WriteHostFile("data/log.llf", "old");
         ASSERT_EQ(::chmod(folder.HostPath("data/log.llf").c_str(), c.mode), 0);
         std::string reason;
-        EXPECT_EQ(tnfs::WriteWholeFile("data\\log.llf", "new", reason), c.replaced);
-        EXPECT_EQ(reason, c.replaced ? "" : "Permission denied");
+        EXPECT_EQ(tnfs::WriteWholeFile("data\\log.llf", "new", reason), replaced);
+        EXPECT_EQ(reason, replaced ? "" : "Permission denied");
         // An open for writing in place is held to the same bits.
         FILE* inPlace = tnfs::Open("data\\log.llf", "ab");
-        EXPECT_EQ(inPlace != nullptr, c.replaced);
+        EXPECT_EQ(inPlace != nullptr, replaced);
         if (inPlace) std::fclose(inPlace);
         struct stat info {};
         ASSERT_EQ(::stat(folder.HostPath("data/log.llf").c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, c.mode);
         ::chmod(folder.HostPath("data/log.llf").c_str(), 0644);
-        EXPECT_EQ(folder.ReadHostFile("data/log.llf"), c.replaced ? "new" : "old");
+        EXPECT_EQ(folder.ReadHostFile("data/log.llf"), replaced ? "new" : "old");
         EXPECT_EQ(FolderEntries(folder, "data"), "log.llf ");
     }
 }

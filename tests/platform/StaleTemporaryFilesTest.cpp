@@ -44,6 +44,20 @@ TEST(StaleTemporaryFiles, TheNextSaveOfTheSameFileRemovesOnlyDeadSavesOfIt) {
     EXPECT_TRUE(Exists(folder, "scn/demo/demo.glo.tmpLINK01"));
 }
 
+// Through a link the temporary files lie beside the file the link names: a
+// killed save left its file there, and the next save clears it there.
+TEST(StaleTemporaryFiles, ASaveThroughALinkClearsThemBesideTheFileItNames) {
+    TempFolder folder;
+    folder.WriteHostFile("store/demo.glo", "old");
+    folder.WriteHostFile("store/demo.glo.tmpAb3xZ9", "left over");
+    std::filesystem::create_directories(folder.HostPath("scn/demo"));
+    std::filesystem::create_symlink("../../store/demo.glo", folder.HostPath("scn/demo/demo.glo"));
+
+    ASSERT_TRUE(tnfs::WriteWholeFile("scn\\demo\\demo.glo", "new"));
+    EXPECT_EQ(folder.ReadHostFile("store/demo.glo"), "new");
+    EXPECT_FALSE(Exists(folder, "store/demo.glo.tmpAb3xZ9"));
+}
+
 TEST(StaleTemporaryFiles, ASaveInProgressKeepsItsTemporaryFile) {
     TempFolder folder;
     folder.WriteHostFile("data/Database.tdb", "old");

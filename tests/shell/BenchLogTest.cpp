@@ -147,6 +147,17 @@ TEST_F(BenchLogFileTest, WritesTheLogAndReplacesAnOldOne) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.HostPath("data")), {}), 1);
 }
 
+// A log linked in from another folder is written where the link points.
+TEST_F(BenchLogFileTest, WritesALinkedInLogWhereItLives) {
+    folder_.WriteHostFile("kept/log.llf", "old log");
+    std::filesystem::create_directories(folder_.HostPath("data"));
+    std::filesystem::create_symlink(folder_.HostPath("kept/log.llf"),
+                                    folder_.HostPath("data/log.llf"));
+    ASSERT_TRUE(WriteBenchmarkLog(FixedInputs(kTimeline)));
+    EXPECT_EQ(folder_.ReadHostFile("kept/log.llf"), kGoldenLog);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_.HostPath("data/log.llf")));
+}
+
 TEST_F(BenchLogFileTest, FailedWriteReportsAndKeepsWhatWasThere) {
     EXPECT_FALSE(WriteBenchmarkLog(FixedInputs(kTimeline)));
     EXPECT_FALSE(folder_.HostExists("data"));

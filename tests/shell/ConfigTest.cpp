@@ -550,3 +550,35 @@ TEST_F(ConfigTest, AFileLongerThanTheReaderTakesIsSaidOnce) {
               "Config: scn\\lab\\lab.cfg is longer than 1048576 bytes, only its first 1048576 "
               "bytes are read \n ");
 }
+
+// Some editors start a text file with the UTF-8 byte-order mark. At the very
+// start of a file it is no part of the first record, whichever form the file
+// has: the launcher's 32-byte records would otherwise shift by three columns
+// and the first key would match nothing. Anywhere else it stays a character.
+TEST_F(ConfigTest, AByteOrderMarkAtTheStartOfTheFileIsSkipped) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct {
+        const char* name;
+        std::string file;
+        int32_t scrmode, ambient;
+        std::string said;
+    } cases[] = {
+        {"records", mark + File({"scrmode=1", "ambient=020", "end", "scrmode=2"}), 1, 20, ""},
+        {"records without end and a short last one", mark + File({"scrmode=1"}) + "ambient=020", 1,
+         15, "Config: config.cfg ends in a short record of 11 bytes, not read"},
+        {"LF lines", mark + "scrmode=1\nambient=20\n", 1, 20, ""},
+        {"CR LF lines", mark + "scrmode=1\r\nambient=20\r\nend\r\n", 1, 20, ""},
+        {"a mark that starts a later line", "ambient=20\n" + mark + "scrmode=1\n", -1, 20, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectReadSays(c.file, c.said);
+        EXPECT_EQ(Config.scrmode, c.scrmode);
+        EXPECT_EQ(Config.ambient, c.ambient);
+    }
+
+    folder_.WriteHostFile("scn/lab/lab.cfg", mark + File({"lengthframe=00300", "end"}));
+    ConfigSettings read;
+    ASSERT_TRUE(ReadSceneConfigFile("scn\\lab\\lab.cfg", read));
+    EXPECT_EQ(read.lengthframe, 300);
+}
