@@ -190,6 +190,7 @@ constexpr StringEntry kStrings[] = {
     {329, "gives a score above %1"},
     {330, "the file is not a results database"},
     {331, "no entries were read from it"},
+    {332, "is far below the %1 ms the timeline's frame times add up to"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

@@ -87,6 +87,7 @@ enum StringId : int {
     kStrLogScoreTooHigh = 329,
     kStrNotADatabase = 330,
     kStrNoEntriesRead = 331,
+    kStrLogFarBelowTimeline = 332,
 };
 
 }  // namespace browser

@@ -19,16 +19,19 @@ std::string_view SkipSpace(std::string_view text) {
     return text.substr(i);
 }
 
+// A number without its sign; `negative` tells the sign.
+std::string_view WithoutSign(std::string_view text, bool& negative) {
+    negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+    return text;
+}
+
 // The leading number of atoi-like text; the digits stop adding once the value
 // is past the 32-bit range, so the result stays within 64 bits and out of
 // range tells an overflow.
 int64_t ScanLeadingInt(std::string_view text) {
-    text = SkipSpace(text);
     bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
+    text = WithoutSign(SkipSpace(text), negative);
     int64_t value = 0;
     constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
     for (char c : text) {
@@ -38,9 +41,25 @@ int64_t ScanLeadingInt(std::string_view text) {
     return negative ? -value : value;
 }
 
-bool FitsInt32(int64_t value) {
-    return value >= std::numeric_limits<int32_t>::min() &&
-           value <= std::numeric_limits<int32_t>::max();
+std::string_view TrimSpace(std::string_view text) {
+    text = SkipSpace(text);
+    while (!text.empty() && IsCSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool AllDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), IsDigit);
+}
+
+// The digits of a whole number (see IsWholeNumber); empty when the text is
+// none.
+std::string_view WholeNumberDigits(std::string_view text, bool& negative) {
+    std::string_view digits = WithoutSign(TrimSpace(text), negative);
+    return AllDigits(digits) ? digits : std::string_view();
 }
 
 }  // namespace
@@ -51,30 +70,17 @@ int32_t ParseInt(std::string_view text) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
-std::optional<int32_t> ParseIntInRange(std::string_view text) {
-    int64_t value = ScanLeadingInt(text);
-    if (!FitsInt32(value)) return std::nullopt;
-    return static_cast<int32_t>(value);
-}
-
-bool HasLeadingInt(std::string_view text) {
-    text = SkipSpace(text);
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
-    return !text.empty() && text[0] >= '0' && text[0] <= '9';
+bool IsWholeNumber(std::string_view text) {
+    bool negative = false;
+    return !WholeNumberDigits(text, negative).empty();
 }
 
 std::optional<int32_t> ParseWholeNumber(std::string_view text) {
-    while (!text.empty() && IsCSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsCSpace(text.back())) text.remove_suffix(1);
     bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return std::nullopt;
+    const std::string_view digits = WholeNumberDigits(text, negative);
+    if (digits.empty()) return std::nullopt;
     int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
+    for (char c : digits) {
         value = value * 10 + (c - '0');
         if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1) return std::nullopt;
     }
@@ -88,12 +94,8 @@ double ParseDouble(std::string_view text) {
 }
 
 std::optional<double> ParseLeadingDouble(std::string_view text) {
-    text = SkipSpace(text);
     bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
+    text = WithoutSign(SkipSpace(text), negative);
     // from_chars takes no sign of its own after ours.
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) return std::nullopt;
     double value = 0.0;
@@ -107,6 +109,28 @@ std::optional<double> ParseLeadingDouble(std::string_view text) {
         size_t e = digits.find_first_of("eE");
         bool tiny = e != std::string_view::npos && e + 1 < digits.size() && digits[e + 1] == '-';
         value = tiny ? 0.0 : HUGE_VAL;
+    }
+    return negative ? -value : value;
+}
+
+std::optional<double> ParseDecimal(std::string_view text) {
+    bool negative = false;
+    const std::string_view number = WithoutSign(TrimSpace(text), negative);
+    const size_t point = number.find('.');
+    const std::string_view whole = number.substr(0, point);
+    const std::string_view decimals =
+        point == std::string_view::npos ? std::string_view() : number.substr(point + 1);
+    if (whole.size() + decimals.size() == 0 || !AllDigits(whole) || !AllDigits(decimals)) {
+        return std::nullopt;
+    }
+    double value = 0.0;
+    auto result = std::from_chars(number.data(), number.data() + number.size(), value,
+                                  std::chars_format::fixed);
+    if (result.ptr != number.data() + number.size()) return std::nullopt;
+    if (result.ec == std::errc::result_out_of_range) {
+        // Without an exponent only a whole part beyond the range overflows.
+        const bool huge = whole.find_first_not_of('0') != std::string_view::npos;
+        value = huge ? HUGE_VAL : std::numeric_limits<double>::denorm_min();
     }
     return negative ? -value : value;
 }

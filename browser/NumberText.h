@@ -15,17 +15,13 @@ namespace browser {
 // saturate at the 32-bit limits.
 int32_t ParseInt(std::string_view text);
 
-// Like ParseInt, but nothing where ParseInt would saturate: for a reader that
-// must not take a clamped value for the one written.
-std::optional<int32_t> ParseIntInRange(std::string_view text);
+// Whether the text is a whole number, whatever its size: blanks around an
+// optional sign and digits, nothing else.
+bool IsWholeNumber(std::string_view text);
 
-// Whether atoi-like text holds a number at all: white space and a sign may
-// come before the first digit.
-bool HasLeadingInt(std::string_view text);
-
-// A whole number as a dialog's number field takes it: blanks around an
-// optional sign and digits, nothing else; nothing when the text is not such
-// a number or lies outside the 32-bit range.
+// A whole number as a dialog's number field takes it (see IsWholeNumber);
+// nothing when the text is not such a number or lies outside the 32-bit
+// range.
 std::optional<int32_t> ParseWholeNumber(std::string_view text);
 
 // Like strtod on decimal text in the "C" locale: leading white space, an
@@ -36,6 +32,12 @@ double ParseDouble(std::string_view text);
 // Like ParseDouble, but nothing where ParseDouble would give 0 for text that
 // does not start with a number.
 std::optional<double> ParseLeadingDouble(std::string_view text);
+
+// A decimal number as the benchmark log writes its times: blanks around an
+// optional sign and digits with an optional point and decimals, nothing else
+// (no exponent, "inf" or "nan"); nothing for any other text. A value beyond
+// the double range gives infinity, one too small for it the smallest above 0.
+std::optional<double> ParseDecimal(std::string_view text);
 
 // Converts to a 32-bit integer by truncation toward zero; values beyond the
 // range saturate and NaN gives 0.

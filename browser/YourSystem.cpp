@@ -92,41 +92,42 @@ constexpr std::pair<RequiredLine, const char*> kRequiredLines[] = {
 // Why a time in milliseconds cannot be one the engine measured, or 0. A time
 // of 0 is the engine's for a stage that was switched off.
 int TimeFault(float time) {
-    if (std::isnan(time)) return kStrLogNotANumber;
     if (std::isinf(time) && time > 0.0f) return kStrLogTooLarge;
     if (time < 0.0f) return kStrLogBelowZero;
     return 0;
 }
 
+// A value is read whole: a number followed by anything else would be a
+// figure made up from its first digits.
 float TimeValue(std::string_view line, std::string_view key) {
     const std::string text = CYourSystem::ExtractValueStr(line);
-    const auto time = static_cast<float>(ParseDouble(text));
+    const std::optional<double> value = ParseDecimal(text);
+    if (!value) throw LogFormatError{kStrLogNotANumber, KeyAndValue(key, text)};
+    const auto time = static_cast<float>(*value);
     if (int fault = TimeFault(time)) throw LogFormatError{fault, KeyAndValue(key, text)};
     return time;
 }
 
 // Why a time that must be above 0 (a frame's, the whole run's) cannot be
-// this text, or 0; `time` receives the value.
-int DurationFault(std::string_view text, float& time) {
-    const std::optional<double> value = ParseLeadingDouble(text);
-    if (!value || std::isnan(*value)) return kStrLogNotANumber;
-    if (!(*value > 0.0)) return kStrLogNotAboveZero;
-    time = static_cast<float>(*value);
+// this text, or 0; `value` receives it.
+int DurationFault(std::string_view text, double& value) {
+    const std::optional<double> read = ParseDecimal(text);
+    if (!read) return kStrLogNotANumber;
+    value = *read;
+    if (!(value > 0.0)) return kStrLogNotAboveZero;
+    const auto time = static_cast<float>(value);
     if (std::isinf(time)) return kStrLogTooLarge;
     if (time == 0.0f) return kStrLogTooSmall;
     return 0;
 }
 
-// A value that does not fit the record's integer is refused, not clamped. A
-// bounded value must be a number; a setting that is none stays 0, as read.
+// A value that does not fit the record's integer is refused, not clamped.
 int32_t IntValue(std::string_view line, std::string_view key, int32_t lowest, int32_t highest) {
     const std::string text = CYourSystem::ExtractValueStr(line);
+    if (!IsWholeNumber(text)) throw LogFormatError{kStrLogNotANumber, KeyAndValue(key, text)};
     const bool bounded = lowest > std::numeric_limits<int32_t>::min() ||
                          highest < std::numeric_limits<int32_t>::max();
-    if (bounded && !HasLeadingInt(text)) {
-        throw LogFormatError{kStrLogNotANumber, KeyAndValue(key, text)};
-    }
-    const std::optional<int32_t> value = ParseIntInRange(text);
+    const std::optional<int32_t> value = ParseWholeNumber(text);
     if (value && *value >= lowest && *value <= highest) return *value;
     if (!bounded) throw LogFormatError{kStrLogBeyond32Bits, KeyAndValue(key, text)};
     throw LogFormatError{
@@ -270,9 +271,11 @@ void CYourSystem::ReadResults(std::string_view line) {
     }
     if (StartsWith(line, "AllFrameTime=")) {
         m_strAllFrameTime = ExtractValueStr(line);
-        if (int fault = DurationFault(m_strAllFrameTime, AllFrameTime)) {
+        double value = 0.0;
+        if (int fault = DurationFault(m_strAllFrameTime, value)) {
             throw LogFormatError{fault, KeyAndValue("AllFrameTime=", m_strAllFrameTime)};
         }
+        AllFrameTime = static_cast<float>(value);
         m_nRequiredRead |= kAllFrameTimeLine;
     } else if (StartsWith(line, "FramesRendered=")) {
         FramesRendered = IntValue(line, "FramesRendered=", 1, kMaxFrames);
@@ -297,13 +300,15 @@ void CYourSystem::ReadDetailedResults(std::string_view line) {
 void CYourSystem::ReadTimelineLine(std::string_view line, int32_t lineNumber) {
     if (line.empty()) return;
     if (!(m_nRequiredRead & kFramesRenderedLine)) m_bTimelineFirst = true;
-    float time = 0.0f;
-    int fault = DurationFault(line, time);
+    double value = 0.0;
+    int fault = DurationFault(line, value);
+    const auto time = static_cast<float>(value);
     // A shorter time gives a frame rate beyond what the record holds.
     if (!fault && !std::isfinite(1000.0f / time)) fault = kStrLogTooSmall;
     if (fault) throw LogFormatError{fault, FrameTimeName(line, lineNumber)};
     if (m_nTimelineCount < kMaxFrames) FrameTimes[static_cast<size_t>(m_nTimelineCount)] = time;
     ++m_nTimelineCount;
+    m_dTimelineSum += value;
 }
 
 void CYourSystem::CheckRequiredLines() const {
@@ -312,9 +317,31 @@ void CYourSystem::CheckRequiredLines() const {
     }
 }
 
+// AllFrameTime adds up the time of the frames' 15 stage blocks, each cut to
+// 0.01 ms, and is itself cut to whole milliseconds. A frame time holds the
+// whole frame: also the work around its blocks (the scene's animation, the
+// gaps between the blocks' timer readings), which the log does not give. On
+// a fine clock that is a fraction of a percent of a frame; on a clock that
+// advances a whole step at each reading it can outweigh the blocks. So only
+// a total that stays below a quarter of the timeline's sum once its rounding
+// is added is taken for a damaged one. A total above the sum comes from a
+// run longer than its timeline, whose every frame was timed.
+void CYourSystem::CheckAllFrameTime() const {
+    constexpr double kTotalRoundingMs = 1.0;
+    constexpr double kFrameRoundingMs = 15 * 0.01;
+    constexpr double kLeastTimedShare = 0.25;
+    const double timed = AllFrameTime + kTotalRoundingMs + kFrameRoundingMs * FramesRendered;
+    if (timed < kLeastTimedShare * m_dTimelineSum) {
+        throw LogFormatError{kStrLogFarBelowTimeline,
+                             KeyAndValue("AllFrameTime=", m_strAllFrameTime),
+                             {FormatFixed(m_dTimelineSum, 2)}};
+    }
+}
+
 void CYourSystem::ParseLog(std::string_view text) {
     Section section = Section::None;
     m_nTimelineCount = 0;
+    m_dTimelineSum = 0.0;
     m_bTimelineFirst = false;
     m_nRequiredRead = 0;
     m_strAllFrameTime.clear();
@@ -354,6 +381,7 @@ void CYourSystem::ParseLog(std::string_view text) {
                              {},
                              {FormatInt(m_nTimelineCount), FormatInt(FramesRendered)}};
     }
+    CheckAllFrameTime();
     if (!CalcFrameRates()) throw LogFormatError{kStrLogNoFrameTimes};
     const double score = RoundedGlintpoints(Settings.Screen_X_Size, Settings.Screen_Y_Size, AvgFPS);
     if (!(score >= std::numeric_limits<int32_t>::min() &&

@@ -50,10 +50,14 @@ class CYourSystem : public CBenchEntry {
   private:
     void ReadTimelineLine(std::string_view line, int32_t lineNumber);
     void CheckRequiredLines() const;
+    // Refuses a total far below the frame times it stands for.
+    void CheckAllFrameTime() const;
 
     // Every timeline line is counted, also those beyond FramesRendered, so
     // that a refusal can say how many the timeline holds.
     int32_t m_nTimelineCount = 0;
+    // The timeline's frame times as written, added up.
+    double m_dTimelineSum = 0.0;
     // A frame time came before FramesRendered was read.
     bool m_bTimelineFirst = false;
     // The lines the score is made of that were read, one bit each.

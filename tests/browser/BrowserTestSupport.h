@@ -1,8 +1,11 @@
 #pragma once
 // Shared pieces of the browser tests: prompts that record and answer, raw
 // little-endian byte building, a benchmark log laid out line by line as the
-// engine writes it, a writer of every database version, and a probe with
-// recorded processor answers.
+// engine writes it, a writer of every database version, a probe with
+// recorded processor answers, and the check that a damaged log is refused
+// leaving the database as it was.
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
@@ -14,7 +17,10 @@
 
 #include "BenchEntry.h"
 #include "BrowserErrors.h"
+#include "BrowserSession.h"
+#include "Database.h"
 #include "SystemProbe.h"
+#include "TempFolder.h"
 
 namespace browser::test {
 
@@ -359,5 +365,41 @@ class FakeProbe : public CSystemProbe {
     std::optional<OsVersionInfo> os =
         OsVersionInfo{OsVersionInfo::Platform::Linux, 6, 1, 0, "Debian GNU/Linux 12 (bookworm)"};
 };
+
+// A damaged log and the reason the browser must give for refusing it.
+struct RefusedLog {
+    std::string name;
+    std::string text;
+    std::string reason;
+};
+
+// Starts the browser on each log in turn, in `folder`, beside a database of
+// one entry: the log is refused in one box that names the file and the
+// reason, no comment is asked, and the database file comes out byte for byte
+// as it went in.
+inline void ExpectRefusedLeavingTheDatabase(const TempFolder& folder, CSystemProbe& probe,
+                                            const std::vector<RefusedLog>& logs) {
+    RecordingPrompts prompts;
+    CDatabase db;
+    db.AddEntry(SampleEntry(1));
+    ASSERT_TRUE(db.Save());
+    const std::string stored = folder.ReadHostFile("Data/Database.tdb");
+    for (const RefusedLog& log : logs) {
+        prompts.messages.clear();
+        prompts.commentsAsked.clear();
+        folder.WriteHostFile("Data/log.llf", log.text);
+        CBrowserSession session(&probe);
+        session.Start();
+        EXPECT_FALSE(session.m_bYourData) << log.name;
+        EXPECT_EQ(prompts.messages.size(), 1u) << log.name;
+        const std::string box = prompts.messages.empty() ? "" : prompts.messages[0];
+        EXPECT_EQ(box, "Couldn't read: " + folder.Path() + "/Data/log.llf (" + log.reason + ") !")
+            << log.name;
+        EXPECT_TRUE(prompts.commentsAsked.empty()) << log.name;
+        EXPECT_EQ(session.Database().Count(), 1) << log.name;
+        EXPECT_TRUE(session.OnExit()) << log.name;
+        EXPECT_TRUE(folder.ReadHostFile("Data/Database.tdb") == stored) << log.name;
+    }
+}
 
 }  // namespace browser::test

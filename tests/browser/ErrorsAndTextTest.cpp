@@ -5,6 +5,9 @@
 
 #include <clocale>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
 
 #include "BrowserErrors.h"
 #include "BrowserStrings.h"
@@ -94,6 +97,45 @@ TEST(NumberText, ParsingLikeTheCLibraryInTheCLocale) {
                    {"1e400", HUGE_VAL}, {"1e-400", 0},       {"--1", 0}};
     for (const auto& c : doubles) EXPECT_EQ(ParseDouble(c.text), c.value) << c.text;
     EXPECT_TRUE(std::isnan(ParseDouble("nan")));
+}
+
+// The benchmark log's values are read whole: the forms the engine writes,
+// with a sign and blanks around them, and nothing else.
+TEST(NumberText, WholeNumbersAndDecimalsAreReadWhole) {
+    const struct {
+        const char* text;
+        bool whole;
+    } wholes[] = {
+        {"640", true},   {" -12\t\r", true}, {"+7", true},   {"99999999999999999999", true},
+        {"640x", false}, {"1e3", false},     {"6.0", false}, {"", false},
+        {"- 5", false},  {"0x10", false}};
+    for (const auto& c : wholes) EXPECT_EQ(IsWholeNumber(c.text), c.whole) << c.text;
+    const struct {
+        const char* text;
+        std::optional<double> value;
+    } decimals[] = {{"12.05", 12.05},
+                    {" 12.05\r", 12.05},
+                    {"12", 12},
+                    {"12.", 12},
+                    {".5", 0.5},
+                    {"-0.5", -0.5},
+                    {"+3", 3},
+                    {"12abc", std::nullopt},
+                    {"1e3", std::nullopt},
+                    {"0x10", std::nullopt},
+                    {"inf", std::nullopt},
+                    {"nan", std::nullopt},
+                    {"12,05", std::nullopt},
+                    {"", std::nullopt},
+                    {".", std::nullopt},
+                    {"-", std::nullopt},
+                    {"--1", std::nullopt},
+                    {"1.2.3", std::nullopt},
+                    {"1 2", std::nullopt}};
+    for (const auto& c : decimals) EXPECT_EQ(ParseDecimal(c.text), c.value) << c.text;
+    EXPECT_EQ(ParseDecimal("1" + std::string(400, '0')), HUGE_VAL);
+    EXPECT_EQ(ParseDecimal("0." + std::string(400, '0') + "1"),
+              std::numeric_limits<double>::denorm_min());
 }
 
 TEST(NumberText, FormattingAndSaturation) {

@@ -34,6 +34,14 @@ std::string ParseFailure(const std::string& text) {
     return "";
 }
 
+// The log of a run of `frames` frames of 20 ms, whose total is their sum.
+std::string LogOf20MsFrames(size_t frames) {
+    LogValues run;
+    run.timeline.assign(frames, 2000);
+    run.allFrameTime = static_cast<uint32_t>(frames * 20);
+    return WriteLog(run);
+}
+
 // The log without the line that begins with `start`.
 std::string WithoutLine(std::string log, const std::string& start) {
     const size_t pos = log.find(start);
@@ -89,10 +97,12 @@ TEST(LogReader, KeyAndSectionVariants) {
         {"blank before =", "[Settings]\r\nShadows =1\r\n", &CBenchSettings::Shadows, 0},
         {"tab before key", "[Settings]\r\n\tShadows=1\r\n", &CBenchSettings::Shadows, 0},
         {"LF line ends", "[Settings]\nShadows=1\n", &CBenchSettings::Shadows, 1},
-        {"number then letter", "[Settings]\r\nScreen_X_Size=640x\r\n",
+        {"blanks around a number", "[Settings]\r\nScreen_X_Size= 640 \r\n",
          &CBenchSettings::Screen_X_Size, 640},
-        {"letters only", "[Settings]\r\nScreen_Bitdepth=abc\r\n", &CBenchSettings::Screen_Bitdepth,
-         0},
+        {"tab after a number", "[Settings]\r\nShadows=1\t\r\n", &CBenchSettings::Shadows, 1},
+        {"stray CR before the line end", "[Settings]\r\nShadows=1\r\r\n", &CBenchSettings::Shadows,
+         1},
+        {"plus sign", "[Settings]\r\nShadows=+1\r\n", &CBenchSettings::Shadows, 1},
         {"setting 2 stored as read", "[Settings]\r\nDepthOfField=2\r\n",
          &CBenchSettings::DepthOfField, 2},
         {"setting -1 stored as read", "[Settings]\r\nRadiosity=-1\r\n", &CBenchSettings::Radiosity,
@@ -240,6 +250,12 @@ TEST(LogReader, ImpossibleValuesAreRefusedNamingTheValue) {
     std::string fiftyMore;
     for (int i = 0; i < 50; ++i) fiftyMore += "20.00\r\n";
     const std::string s40(40, 's');
+    // Times are decimals without an exponent: 1e39, 1e-45 and 1e-30.
+    const std::string kBeyondAFloat = "1" + std::string(39, '0');
+    const std::string k1em45 = "0." + std::string(44, '0') + "1";
+    const std::string k1em30 = "0." + std::string(29, '0') + "1";
+    LogValues shortFrames = run;
+    shortFrames.timeline.assign(20, 1);  // 0.01 ms each
     struct Case {
         const char* name;
         std::string text;
@@ -258,13 +274,15 @@ TEST(LogReader, ImpossibleValuesAreRefusedNamingTheValue) {
         {"frame time NaN", WithFrameTime(good, 17, "nan"),
          "frame time \"nan\" in line 56 is not a number"},
         {"frame time inf", WithFrameTime(good, 1, "inf"),
-         "frame time \"inf\" in line 40 is too large"},
-        {"frame time beyond a float", WithFrameTime(good, 2, "1e39"),
-         "frame time \"1e39\" in line 41 is too large"},
+         "frame time \"inf\" in line 40 is not a number"},
+        {"frame time beyond a float", WithFrameTime(good, 2, kBeyondAFloat),
+         "frame time \"" + kBeyondAFloat + "\" in line 41 is too large"},
         {"negative frame time", WithFrameTime(good, 20, "-20.00"),
          "frame time \"-20.00\" in line 59 is not above 0"},
-        {"frame time too short for a rate", WithFrameTime(good, 3, "1e-45"),
-         "frame time \"1e-45\" in line 42 is too small"},
+        {"frame time too short for a rate", WithFrameTime(good, 3, k1em45),
+         "frame time \"" + k1em45.substr(0, 40) + "...\" in line 42 is too small"},
+        {"frame time beyond a double", WithFrameTime(good, 4, "0." + std::string(400, '0') + "1"),
+         "frame time \"0." + std::string(38, '0') + "...\" in line 43 is too small"},
         {"timeline cut in half", cutAfter(10),
          "the timeline holds 10 frame times for FramesRendered 20"},
         {"50 timeline lines too many", replace("[End of LogFile]", fiftyMore),
@@ -295,12 +313,16 @@ TEST(LogReader, ImpossibleValuesAreRefusedNamingTheValue) {
          "AllFrameTime \"nan\" is not a number"},
         {"total 0", replace("AllFrameTime=10000", "AllFrameTime=0"),
          "AllFrameTime \"0\" is not above 0"},
-        {"total too short for the frames", replace("AllFrameTime=10000", "AllFrameTime=1e-30"),
-         "AllFrameTime \"1e-30\" gives a score above 2147483647"},
+        {"total too short for the frames",
+         test::Replaced(WriteLog(shortFrames), "AllFrameTime=10000", "AllFrameTime=" + k1em30),
+         "AllFrameTime \"" + k1em30 + "\" gives a score above 2147483647"},
         {"negative present time", replace("AllVGATime=500", "AllVGATime=-500"),
          "AllVGATime \"-500\" is below 0"},
         {"shortest frame inf", replace("MinFrameTime=9", "MinFrameTime=inf"),
-         "MinFrameTime \"inf\" is too large"},
+         "MinFrameTime \"inf\" is not a number"},
+        {"shortest frame beyond a float",
+         replace("MinFrameTime=9", "MinFrameTime=" + kBeyondAFloat),
+         "MinFrameTime \"" + kBeyondAFloat + "\" is too large"},
         {"negative stage time", replace("ClearBuffer=100", "ClearBuffer=-1"),
          "ClearBuffer \"-1\" is below 0"},
         {"sub-stage time NaN",
@@ -322,6 +344,108 @@ TEST(LogReader, ImpossibleValuesAreRefusedNamingTheValue) {
         const std::string box = prompts.messages.empty() ? "" : prompts.messages[0];
         EXPECT_EQ(box, c.reason.empty() ? "" : "Couldn't read: " + path + " (" + c.reason + ") !")
             << c.name;
+    }
+}
+
+// Each value is read whole, by its kind: a whole number is digits, a time a
+// decimal number, either with a sign and with blanks around it. Anything
+// else refuses the log by the key, or a frame time by its line, with the
+// value as written, and the database stays as it was; so does a total far
+// below the frame times it stands for, named with their sum.
+TEST(LogReader, ValuesNotWrittenWholeRefuseTheLog) {
+    TempFolder folder;
+    const std::string good = LogOf20MsFrames(20);
+    auto replace = [&good](const std::string& from, const std::string& to) {
+        return test::Replaced(good, from, to);
+    };
+    // Lines of the log, each with a value that is not written whole.
+    const std::pair<std::string, std::string> notWhole[] = {
+        {"Screen_X_Size=640", "1e3"},   {"Screen_X_Size=640", "12abc"},
+        {"Screen_X_Size=640", "640x"},  {"Screen_X_Size=640", "640.0"},
+        {"Screen_Y_Size=480", "1e309"}, {"Screen_Bitdepth=32", "abc"},
+        {"Shadows=1", "0x1"},           {"Radiosity=0", "--1"},
+        {"FramesRendered=20", "1e309"}, {"FramesRendered=20", "20abc"},
+        {"MinFrameTime=9", "abc"},      {"MaxFrameTime=20", "abc"},
+        {"AllVGATime=500", "abc"},      {"RenderingPass1=3000", "abc"},
+        {"ClearBuffer=100", "1e2"},     {"AllFrameTime=400", "12abc"},
+        {"AllFrameTime=400", "0x190"},  {"AllFrameTime=400", "inf"},
+        {"AllFrameTime=400", "400,5"},  {"AllFrameTime=400", "  "},
+    };
+    std::vector<test::RefusedLog> cases;
+    for (const auto& [line, value] : notWhole) {
+        const std::string key = line.substr(0, line.find('='));
+        cases.push_back({key + "=" + value, replace(line, key + "=" + value),
+                         key + " \"" + value + "\" is not a number"});
+    }
+    for (const std::string frameTime : {"12abc", "2e1", "20.0.0", "20 .00", "."}) {
+        cases.push_back({"frame time " + frameTime, WithFrameTime(good, 5, frameTime),
+                         "frame time \"" + frameTime + "\" in line 44 is not a number"});
+    }
+    const test::RefusedLog others[] = {
+        {"sub-stage time with a unit",
+         replace("[detailed Results]\r\n", "[detailed Results]\r\nInitVariables=5ms\r\n"),
+         "InitVariables \"5ms\" is not a number"},
+        {"total far below the timeline", replace("AllFrameTime=400", "AllFrameTime=1"),
+         "AllFrameTime \"1\" is far below the 400.00 ms the timeline's frame times add up to"},
+        // 24,248 ms + 1 ms + 0.15 ms a frame of rounding: under a quarter.
+        {"long run's total under a quarter of its timeline",
+         test::Replaced(LogOf20MsFrames(5000), "AllFrameTime=100000", "AllFrameTime=24248"),
+         "AllFrameTime \"24248\" is far below the 100000.00 ms the timeline's frame times add "
+         "up to"},
+    };
+    cases.insert(cases.end(), std::begin(others), std::end(others));
+    test::FakeProbe probe;
+    test::ExpectRefusedLeavingTheDatabase(folder, probe, cases);
+}
+
+// What is read whole at the edges: blanks and line ends around a value, a
+// decimal without decimals, and a total that lies above the timeline's sum
+// (a run longer than its timeline times frames the timeline leaves out) or
+// below it by what a frame spends outside its timed stage blocks.
+TEST(LogReader, ValuesWrittenWholeAreTaken) {
+    const std::string good = LogOf20MsFrames(20);
+    auto replace = [&good](const std::string& from, const std::string& to) {
+        return test::Replaced(good, from, to);
+    };
+    std::string lfOnly = good;
+    for (size_t pos; (pos = lfOnly.find("\r\n")) != std::string::npos;) lfOnly.erase(pos, 1);
+    auto longTotal = [log = LogOf20MsFrames(5000)](const std::string& total) {
+        return test::Replaced(log, "AllFrameTime=100000", "AllFrameTime=" + total);
+    };
+    using Read = float (*)(const CYourSystem&);
+    const Read total = [](const CYourSystem& y) { return y.AllFrameTime; };
+    const Read fifthFrame = [](const CYourSystem& y) { return y.FrameTimes[4]; };
+    const struct {
+        const char* name;
+        std::string text;
+        Read read;
+        float expected;
+    } cases[] = {
+        {"blanks around the total", replace("AllFrameTime=400", "AllFrameTime= 400 "), total, 400},
+        {"total with decimals", replace("AllFrameTime=400", "AllFrameTime=400.75"), total, 400.75f},
+        {"LF line ends", lfOnly, total, 400},
+        {"tab after a stage time", replace("Pass1=3000", "Pass1=3000\t"),
+         [](const CYourSystem& y) { return y.RenderingPass1; }, 3000},
+        {"plus sign on a present time", replace("AllVGATime=500", "AllVGATime=+500"),
+         [](const CYourSystem& y) { return y.AllVGATime; }, 500},
+        {"blanks around a frame time", WithFrameTime(good, 5, "  12.05 "), fifthFrame, 12.05f},
+        {"frame time without decimals", WithFrameTime(good, 5, "12"), fifthFrame, 12},
+        {"frame time with one decimal", WithFrameTime(good, 5, "12.5"), fifthFrame, 12.5f},
+        {"frame time ending in its point", WithFrameTime(good, 5, "12."), fifthFrame, 12},
+        {"6,000 frames timed, 5,000 in the timeline", longTotal("120000"),
+         [](const CYourSystem& y) { return y.AvgFPS; }, 1000.0f / 24.0f},
+        {"total below the sum by more than the rounding", longTotal("99000"), total, 99000},
+        {"total a quarter of the sum, rounding aside", longTotal("24249"), total, 24249},
+    };
+    for (const auto& c : cases) {
+        CYourSystem your(nullptr);
+        try {
+            your.ParseLog(c.text);
+        } catch (const LogFormatError& e) {
+            ADD_FAILURE() << c.name << ": " << e.Reason();
+            continue;
+        }
+        EXPECT_FLOAT_EQ(c.read(your), c.expected) << c.name;
     }
 }
 
@@ -374,7 +498,8 @@ TEST(LogReader, ScoreFollowsTheFrameRate) {
         run.width = c.width;
         run.height = c.height;
         run.allFrameTime = c.allFrameTime;
-        run.timeline.assign(c.frames, 1000);
+        // Frame times that add up to the total, as a run's do.
+        run.timeline.assign(c.frames, c.allFrameTime * 100 / static_cast<uint32_t>(c.frames));
         CYourSystem your = Parse(WriteLog(run));
         EXPECT_EQ(your.Glintpoints, c.score) << c.width;
     }

@@ -109,27 +109,17 @@ TEST(Session, ASettingAboveOneIsStoredAndFilteredAsRead) {
 // database: no comment is asked and the file stays as it was.
 TEST(Session, ALogWithImpossibleValuesLeavesTheDatabaseAlone) {
     TempFolder folder;
-    RecordingPrompts prompts;
-    CDatabase db;
-    db.AddEntry(test::SampleEntry(1));
-    ASSERT_TRUE(db.Save());
-    const std::string stored = folder.ReadHostFile("Data/Database.tdb");
-
     LogValues run;
     run.timeline.assign(20, 2000);
     const std::string good = test::WriteLog(run);
     auto replace = [&good](const std::string& from, const std::string& to) {
         return test::Replaced(good, from, to);
     };
-    const struct {
-        const char* name;
-        std::string text;
-        std::string reason;
-    } cases[] = {
+    const std::vector<test::RefusedLog> cases = {
         {"NaN frame time", test::WithFrameTime(good, 17, "nan"),
          "frame time \"nan\" in line 56 is not a number"},
         {"infinite frame time", test::WithFrameTime(good, 17, "inf"),
-         "frame time \"inf\" in line 56 is too large"},
+         "frame time \"inf\" in line 56 is not a number"},
         {"negative frame time", test::WithFrameTime(good, 17, "-20.00"),
          "frame time \"-20.00\" in line 56 is not above 0"},
         {"width 1e20", replace("Screen_X_Size=640", "Screen_X_Size=100000000000000000000"),
@@ -144,22 +134,7 @@ TEST(Session, ALogWithImpossibleValuesLeavesTheDatabaseAlone) {
          "ActSceneName \"" + std::string(40, 's') + "...\" is longer than 255 characters"},
     };
     FakeProbe probe = Machine();
-    for (const auto& c : cases) {
-        prompts.messages.clear();
-        folder.WriteHostFile("Data/log.llf", c.text);
-        CBrowserSession session(&probe);
-        session.Start();
-        EXPECT_FALSE(session.m_bYourData) << c.name;
-        EXPECT_EQ(prompts.messages.size(), 1u) << c.name;
-        const std::string box = prompts.messages.empty() ? "" : prompts.messages[0];
-        EXPECT_EQ(box, "Couldn't read: " + folder.Path() + "/Data/log.llf (" + c.reason + ") !")
-            << c.name;
-        EXPECT_TRUE(prompts.commentsAsked.empty()) << c.name;
-        prompts.commentsAsked.clear();
-        EXPECT_EQ(session.Database().Count(), 1) << c.name;
-        EXPECT_TRUE(session.OnExit());
-        EXPECT_TRUE(folder.ReadHostFile("Data/Database.tdb") == stored) << c.name;
-    }
+    test::ExpectRefusedLeavingTheDatabase(folder, probe, cases);
 }
 
 TEST(Session, PairCommandsAndSelection) {

@@ -200,6 +200,12 @@ TEST_F(LogToBrowser, ADamagedEngineLogIsRefusedByItsLine) {
     };
     std::string zeroFrame = log;
     zeroFrame.replace(lineAt(57), 5, "0.00");
+    std::string lettersFrame = log;
+    lettersFrame.replace(lineAt(57), 5, "40abc");
+    auto replaced = [&log](const std::string& from, const std::string& to) {
+        std::string text = log;
+        return text.replace(text.find(from), from.size(), to);
+    };
     const struct {
         std::string text;
         std::string reason;
@@ -208,11 +214,42 @@ TEST_F(LogToBrowser, ADamagedEngineLogIsRefusedByItsLine) {
         {without("Screen_X_Size="), "Screen_X_Size is missing"},
         {without("Screen_Y_Size="), "Screen_Y_Size is missing"},
         {zeroFrame, "frame time \"0.00\" in line 57 is not above 0"},
+        {lettersFrame, "frame time \"40abc\" in line 57 is not a number"},
+        {replaced("Screen_X_Size=640", "Screen_X_Size=1e3"),
+         "Screen_X_Size \"1e3\" is not a number"},
+        {replaced("AllFrameTime=6000", "AllFrameTime=6000abc"),
+         "AllFrameTime \"6000abc\" is not a number"},
+        {replaced("AllFrameTime=6000", "AllFrameTime=1"),
+         "AllFrameTime \"1\" is far below the 6000.00 ms the timeline's frame times add up to"},
         {log.substr(0, lineAt(40 + 75)),
          "the timeline holds 75 frame times for FramesRendered 150"},
     };
     for (const auto& c : cases) EXPECT_EQ(BrowserRefusal(c.text), c.reason) << c.reason;
     EXPECT_EQ(ReadWithBrowser(log).Glintpoints, 7680);  // 640 × 480 at 25 FPS
+}
+
+// A frame time holds the whole frame, AllFrameTime only the frames' timed
+// stage blocks: a long run whose frames each spend 0.15 ms outside their
+// blocks, one of them held up there for 3 s, writes a total 4,500 ms below
+// its timeline's sum, and the browser takes it as written.
+TEST_F(LogToBrowser, FramesTimedBeyondTheirStageBlocksAreTaken) {
+    folder_.WriteHostFile("data/.keep", "");
+    TimerSlot frame;
+    frame.ms = 20;
+    TimerSlot heldUp;
+    heldUp.ms = 3'020;
+    std::array<uint64_t, kStageBlockCount + 1> stages{};
+    stages[2] = 1'500;  // 19.85 ms in the blocks
+    stages[3] = 485;
+    for (int f = 0; f < 10'000; ++f) CountRenderedFrame(RunVars, f == 777 ? heldUp : frame, stages);
+    ASSERT_TRUE(WriteBenchmarkLog(CollectBenchLogInputs()));
+
+    ASSERT_EQ(BrowserRefusal(WrittenLog()), "");
+    const browser::CYourSystem your = ReadWithBrowser(WrittenLog());
+    EXPECT_EQ(your.FramesRendered, 10'000);
+    EXPECT_EQ(your.AllFrameTime, 198'500.0f);  // the timeline adds up to 203,000 ms
+    EXPECT_EQ(your.MaxFrameTime, 3'020.0f);
+    EXPECT_FLOAT_EQ(your.AvgFPS, 1000.0f / 19.85f);
 }
 
 TEST_F(LogToBrowser, AHeadlessRunsLogIsAcceptedWhole) {
