@@ -191,6 +191,7 @@ constexpr StringEntry kStrings[] = {
     {330, "the file is not a results database"},
     {331, "no entries were read from it"},
     {332, "is far below the %1 ms the timeline's frame times add up to"},
+    {333, "is below the %1 ms its stage lines add up to"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

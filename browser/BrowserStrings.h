@@ -88,6 +88,7 @@ enum StringId : int {
     kStrNotADatabase = 330,
     kStrNoEntriesRead = 331,
     kStrLogFarBelowTimeline = 332,
+    kStrLogBelowStages = 333,
 };
 
 }  // namespace browser

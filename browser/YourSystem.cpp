@@ -326,6 +326,9 @@ void CYourSystem::CheckRequiredLines() const {
 // a total that stays below a quarter of the timeline's sum once its rounding
 // is added is taken for a damaged one. A total above the sum comes from a
 // run longer than its timeline, whose every frame was timed.
+//
+// The stage lines are cut from the same block sums as the total, so they
+// never add up to more than it: that holds exactly, whatever the clock.
 void CYourSystem::CheckAllFrameTime() const {
     constexpr double kTotalRoundingMs = 1.0;
     constexpr double kFrameRoundingMs = 15 * 0.01;
@@ -335,6 +338,15 @@ void CYourSystem::CheckAllFrameTime() const {
         throw LogFormatError{kStrLogFarBelowTimeline,
                              KeyAndValue("AllFrameTime=", m_strAllFrameTime),
                              {FormatFixed(m_dTimelineSum, 2)}};
+    }
+    double stages = 0.0;
+    for (const auto timer : kStageTimers) stages += this->*timer;
+    // The times arrive as floats: a long run's sums lose their last digits.
+    const double floatRoundingMs = std::max(0.5, stages * 1e-6);
+    if (AllFrameTime + floatRoundingMs < stages) {
+        throw LogFormatError{kStrLogBelowStages,
+                             KeyAndValue("AllFrameTime=", m_strAllFrameTime),
+                             {FormatFixed(stages, 0)}};
     }
 }
 

@@ -34,11 +34,13 @@ std::string ParseFailure(const std::string& text) {
     return "";
 }
 
-// The log of a run of `frames` frames of 20 ms, whose total is their sum.
+// The log of a run of `frames` frames of 20 ms (at least 20), whose total is
+// their sum, and whose stage lines add up to no more than it.
 std::string LogOf20MsFrames(size_t frames) {
     LogValues run;
     run.timeline.assign(frames, 2000);
     run.allFrameTime = static_cast<uint32_t>(frames * 20);
+    run.stages = {100, 0, 0, 0, 0, 300, 0, 0, 0, 0, 0, 0, 0, 0};
     return WriteLog(run);
 }
 
@@ -256,6 +258,7 @@ TEST(LogReader, ImpossibleValuesAreRefusedNamingTheValue) {
     const std::string k1em30 = "0." + std::string(29, '0') + "1";
     LogValues shortFrames = run;
     shortFrames.timeline.assign(20, 1);  // 0.01 ms each
+    shortFrames.stages.fill(0);
     struct Case {
         const char* name;
         std::string text;
@@ -351,7 +354,8 @@ TEST(LogReader, ImpossibleValuesAreRefusedNamingTheValue) {
 // decimal number, either with a sign and with blanks around it. Anything
 // else refuses the log by the key, or a frame time by its line, with the
 // value as written, and the database stays as it was; so does a total far
-// below the frame times it stands for, named with their sum.
+// below the frame times it stands for, or below the stage lines cut from the
+// same sums, named with their sum.
 TEST(LogReader, ValuesNotWrittenWholeRefuseTheLog) {
     TempFolder folder;
     const std::string good = LogOf20MsFrames(20);
@@ -366,7 +370,7 @@ TEST(LogReader, ValuesNotWrittenWholeRefuseTheLog) {
         {"Shadows=1", "0x1"},           {"Radiosity=0", "--1"},
         {"FramesRendered=20", "1e309"}, {"FramesRendered=20", "20abc"},
         {"MinFrameTime=9", "abc"},      {"MaxFrameTime=20", "abc"},
-        {"AllVGATime=500", "abc"},      {"RenderingPass1=3000", "abc"},
+        {"AllVGATime=500", "abc"},      {"RenderingPass1=300", "abc"},
         {"ClearBuffer=100", "1e2"},     {"AllFrameTime=400", "12abc"},
         {"AllFrameTime=400", "0x190"},  {"AllFrameTime=400", "inf"},
         {"AllFrameTime=400", "400,5"},  {"AllFrameTime=400", "  "},
@@ -387,6 +391,8 @@ TEST(LogReader, ValuesNotWrittenWholeRefuseTheLog) {
          "InitVariables \"5ms\" is not a number"},
         {"total far below the timeline", replace("AllFrameTime=400", "AllFrameTime=1"),
          "AllFrameTime \"1\" is far below the 400.00 ms the timeline's frame times add up to"},
+        {"total below its stage lines", replace("AllFrameTime=400", "AllFrameTime=399"),
+         "AllFrameTime \"399\" is below the 400 ms its stage lines add up to"},
         // 24,248 ms + 1 ms + 0.15 ms a frame of rounding: under a quarter.
         {"long run's total under a quarter of its timeline",
          test::Replaced(LogOf20MsFrames(5000), "AllFrameTime=100000", "AllFrameTime=24248"),
@@ -424,8 +430,8 @@ TEST(LogReader, ValuesWrittenWholeAreTaken) {
         {"blanks around the total", replace("AllFrameTime=400", "AllFrameTime= 400 "), total, 400},
         {"total with decimals", replace("AllFrameTime=400", "AllFrameTime=400.75"), total, 400.75f},
         {"LF line ends", lfOnly, total, 400},
-        {"tab after a stage time", replace("Pass1=3000", "Pass1=3000\t"),
-         [](const CYourSystem& y) { return y.RenderingPass1; }, 3000},
+        {"tab after a stage time", replace("Pass1=300", "Pass1=300\t"),
+         [](const CYourSystem& y) { return y.RenderingPass1; }, 300},
         {"plus sign on a present time", replace("AllVGATime=500", "AllVGATime=+500"),
          [](const CYourSystem& y) { return y.AllVGATime; }, 500},
         {"blanks around a frame time", WithFrameTime(good, 5, "  12.05 "), fifthFrame, 12.05f},
@@ -498,6 +504,7 @@ TEST(LogReader, ScoreFollowsTheFrameRate) {
         run.width = c.width;
         run.height = c.height;
         run.allFrameTime = c.allFrameTime;
+        run.stages.fill(0);
         // Frame times that add up to the total, as a run's do.
         run.timeline.assign(c.frames, c.allFrameTime * 100 / static_cast<uint32_t>(c.frames));
         CYourSystem your = Parse(WriteLog(run));
