@@ -236,6 +236,8 @@ TEST_F(WindowDisplay, UnknownVideoSettingFailsInsteadOfPickingADisplay) {
     SetVideoBackend(MakeVideoBackend("vga"));
     EXPECT_EQ(OpenWindowed(64, 48), nullptr);
     EXPECT_NE(Video().LastError().find("TESSARION_VIDEO"), std::string::npos);
+    EXPECT_EQ(NormalWin::CheckDesktopPixelFormat(), 0) << "no desktop to read either";
+    EXPECT_STREQ(NormalWin::PendingError(), "No valid Screenmode found!");
 }
 
 TEST_F(WindowDisplay, ModeListFilterKeepsTheFirstHundredInOrder) {
