@@ -173,6 +173,15 @@ PictureHeader* LoadPoolImage(FILE* pool, int32_t n) {
     return static_cast<PictureHeader*>(block);
 }
 
+PictureHeader* LoadPoolFilePicture(std::string_view name, int32_t n) {
+    FILE* pool = nullptr;
+    int32_t count = 0;
+    if (!AcceptPool(OpenFirst({std::string(name)}), pool, count, kPoolNotAPool)) return nullptr;
+    PictureHeader* picture = LoadPoolImage(pool, n);
+    FileManager::FileClose(pool);
+    return picture;
+}
+
 PictureHeader* LoadRayPoolImage(int32_t n) {
     PictureHeader* picture = LoadPoolImage(Pools.RayPoolFile, n);
     if (picture) Pools.RayPoolImages.push_back(picture);

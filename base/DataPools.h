@@ -69,6 +69,9 @@ int32_t OpenMenuPool();
 // Entry n of an open pool as a counted picture block, or null. Only 16-bit
 // TBF pictures with sides of 1 to 4096 whose size matches are loaded.
 PictureHeader* LoadPoolImage(FILE* pool, int32_t n);
+// Entry n of the pool file `name` as LoadPoolImage gives it; the file is
+// closed again. A file that is no pool fails with kPoolNotAPool.
+PictureHeader* LoadPoolFilePicture(std::string_view name, int32_t n);
 // Entry n of the ray pool; the block is kept for FreeRayPoolImages, so the
 // caller never frees it itself (ReleaseRayPoolImage gives one back early).
 PictureHeader* LoadRayPoolImage(int32_t n);

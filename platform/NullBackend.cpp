@@ -202,6 +202,15 @@ void NullBackend::DesktopSize(int& width, int& height) {
     height = desktopHeight_;
 }
 
+bool NullBackend::DesktopMode(DisplayModeInfo& mode) {
+    if (desktopBits_ < 0) {
+        lastError_ = "no desktop mode";
+        return false;
+    }
+    mode = {desktopWidth_, desktopHeight_, desktopBits_};
+    return true;
+}
+
 void NullBackend::ClientOrigin(int& x, int& y) {
     x = fullscreen_ ? 0 : window_.x;
     y = fullscreen_ ? 0 : window_.y;

@@ -41,6 +41,7 @@ class NullBackend : public VideoBackend {
     bool PollEvent(InputEvent& event) override;
     std::vector<DisplayModeInfo> DisplayModes() override { return modes_; }
     void DesktopSize(int& width, int& height) override;
+    bool DesktopMode(DisplayModeInfo& mode) override;
     void ClientOrigin(int& x, int& y) override;
     int ShowMessageBox(const char* text, const char* caption, BoxIcon icon,
                        BoxButtons buttons) override;
@@ -55,6 +56,9 @@ class NullBackend : public VideoBackend {
     // --- configuration and scripting ---
     void SetModes(std::vector<DisplayModeInfo> modes) { modes_ = std::move(modes); }
     void SetDesktopSize(int width, int height);
+    // The desktop's bits per pixel (32 at first); a negative value makes
+    // every read of the desktop's mode fail.
+    void SetDesktopBitsPerPixel(int bits) { desktopBits_ = bits; }
     // The next OpenWindow (or SetMode) fails with this reason.
     void FailNextOpen(std::string reason = "injected failure");
     void FailNextSetMode(std::string reason = "injected failure");
@@ -79,6 +83,7 @@ class NullBackend : public VideoBackend {
     // Checksums of the presented frames, oldest first (the last 4096).
     const std::deque<uint64_t>& Checksums() const { return checksums_; }
     const FrameView& LastFrameInfo() const { return lastFrame_; }
+    // The last window opened, with its title and icon.
     const WindowSpec& Window() const { return window_; }
     bool Fullscreen() const { return fullscreen_; }
     int ModeWidth() const { return modeWidth_; }
@@ -110,6 +115,7 @@ class NullBackend : public VideoBackend {
     int modeHeight_ = 0;
     int desktopWidth_ = 1920;
     int desktopHeight_ = 1080;
+    int desktopBits_ = 32;
     int warpX_ = -1;
     int warpY_ = -1;
     int openCount_ = 0;

@@ -17,6 +17,27 @@ uint32_t SdlPixelFormat(FrameFormat format) {
     return format == FrameFormat::Rgb24 ? SDL_PIXELFORMAT_RGB24 : SDL_PIXELFORMAT_RGB888;
 }
 
+// Bits per pixel as DisplayModeInfo counts them: SDL says 24 for the
+// 0x00RRGGBB of a true-colour X desktop, which is a 32-bit one.
+int ModeBits(uint32_t format) {
+    if (SDL_ISPIXELFORMAT_FOURCC(format)) return 0;
+    return SDL_BYTESPERPIXEL(format) == 4 ? 32 : static_cast<int>(SDL_BITSPERPIXEL(format));
+}
+
+void SetIcon(SDL_Window* window, const WindowIcon& icon) {
+    if (icon.Empty() || icon.width <= 0 || icon.height <= 0 ||
+        icon.pixels.size() != static_cast<size_t>(icon.width) * icon.height) {
+        return;
+    }
+    // SDL keeps a copy; the surface only lends it our pixels.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(icon.pixels.data()), icon.width, icon.height, 32, icon.width * 4,
+        SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
 uint32_t MkButtons(uint32_t sdlMask) {
     uint32_t mk = 0;
     if (sdlMask & SDL_BUTTON_LMASK) mk |= kMkLButton;
@@ -104,6 +125,7 @@ bool SdlBackend::OpenWindow(const WindowSpec& spec) {
     }
     window_ = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
     if (!window_) return Fail("SDL window");
+    SetIcon(window_, spec.icon);
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
@@ -257,8 +279,7 @@ std::vector<DisplayModeInfo> SdlBackend::DisplayModes() {
     for (int i = 0; i < count; ++i) {
         SDL_DisplayMode m;
         if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
-        int bits = SDL_BYTESPERPIXEL(m.format) == 4 ? 32 : SDL_BITSPERPIXEL(m.format);
-        DisplayModeInfo mode{m.w, m.h, bits};
+        DisplayModeInfo mode{m.w, m.h, ModeBits(m.format)};
         // Refresh-rate variants of one size come as separate modes.
         if (std::find(modes.begin(), modes.end(), mode) == modes.end()) modes.push_back(mode);
     }
@@ -273,6 +294,14 @@ void SdlBackend::DesktopSize(int& width, int& height) {
         width = m.w;
         height = m.h;
     }
+}
+
+bool SdlBackend::DesktopMode(DisplayModeInfo& mode) {
+    if (!InitVideo()) return false;
+    SDL_DisplayMode m;
+    if (SDL_GetDesktopDisplayMode(0, &m) != 0) return Fail("SDL desktop mode");
+    mode = {m.w, m.h, ModeBits(m.format)};
+    return true;
 }
 
 void SdlBackend::ClientOrigin(int& x, int& y) {

@@ -30,6 +30,7 @@ class SdlBackend : public VideoBackend {
     bool PollEvent(InputEvent& event) override;
     std::vector<DisplayModeInfo> DisplayModes() override;
     void DesktopSize(int& width, int& height) override;
+    bool DesktopMode(DisplayModeInfo& mode) override;
     void ClientOrigin(int& x, int& y) override;
     int ShowMessageBox(const char* text, const char* caption, BoxIcon icon,
                        BoxButtons buttons) override;

@@ -24,6 +24,10 @@ class UnknownSettingBackend : public NullBackend {
         failure_ = reason_;
         return false;
     }
+    bool DesktopMode(DisplayModeInfo&) override {
+        failure_ = reason_;
+        return false;
+    }
     std::string LastError() const override { return failure_; }
 
   private:

@@ -38,6 +38,8 @@ uint64_t FrameChecksum(const FrameView& frame);
 struct DisplayModeInfo {
     int width = 0;
     int height = 0;
+    // 32 for every four-byte pixel; else the bits that carry colour (15 for
+    // 5:5:5, 16 for 5:6:5, 8 for a palette); 0 for a format nobody knows.
     int bitsPerPixel = 0;
     bool operator==(const DisplayModeInfo&) const = default;
 };
@@ -88,6 +90,14 @@ enum class BoxButtons { Ok, OkCancel };
 // Result of a box answered with Cancel (OK is kBoxOk).
 constexpr int kBoxCancel = 2;
 
+// A window's icon: pixels 0xAARRGGBB row after row; none when empty.
+struct WindowIcon {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    bool Empty() const { return pixels.empty(); }
+};
+
 struct WindowSpec {
     std::string title;  // Windows-1252, as the system's texts are stored
     int x = 0;
@@ -95,6 +105,7 @@ struct WindowSpec {
     int width = 640;
     int height = 480;
     bool fullscreen = false;
+    WindowIcon icon;  // none: the platform's default
 };
 
 class VideoBackend {
@@ -118,6 +129,8 @@ class VideoBackend {
     virtual bool PollEvent(InputEvent& event) = 0;
     virtual std::vector<DisplayModeInfo> DisplayModes() = 0;
     virtual void DesktopSize(int& width, int& height) = 0;
+    // The desktop's current mode; false when it cannot be read.
+    virtual bool DesktopMode(DisplayModeInfo& mode) = 0;
     virtual void ClientOrigin(int& x, int& y) = 0;
 
     // text is Windows-1252; returns kBoxOk or kBoxCancel, never blocks

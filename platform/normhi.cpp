@@ -25,11 +25,13 @@ struct OwnedSurface {
 
 constexpr int kMaxSide = 16384;
 constexpr size_t kPendingSize = 256;
+constexpr int kMaxIconSide = 256;
 
 struct NormhiState {
     WindowRecord record;
     NativeWindow native{1};
     WindowClass windowClass;
+    WindowIcon classIcon;  // the class's icon picture, taken when registered
     std::string title;
     std::string pending;
     DeviceRecord devices[kMaxDevices];
@@ -198,6 +200,23 @@ bool SetCooperativeLevel(int level) {
     return true;
 }
 
+// Texels 0 of the picture are transparent, the others opaque.
+WindowIcon IconOf(const PictureHeader* picture) {
+    WindowIcon icon;
+    if (!picture || picture->width < 1 || picture->height < 1 || picture->width > kMaxIconSide ||
+        picture->height > kMaxIconSide) {
+        return icon;
+    }
+    icon.width = picture->width;
+    icon.height = picture->height;
+    const uint16_t* texels = PicturePixels16(picture);
+    for (int i = 0; i < icon.width * icon.height; ++i) {
+        icon.pixels.push_back(texels[i] ? 0xFF000000u | Rgb565ToXrgb(texels[i]) : 0u);
+    }
+    return icon;
+}
+
+// The window gets the icon of its class.
 bool OpenBackendWindow(const char* title, int x, int y, int width, int height, bool fullscreen) {
     WindowSpec spec;
     spec.title = n.title = Named(title);
@@ -206,6 +225,7 @@ bool OpenBackendWindow(const char* title, int x, int y, int width, int height, b
     spec.width = width;
     spec.height = height;
     spec.fullscreen = fullscreen;
+    spec.icon = n.classIcon;
     if (!Video().OpenWindow(spec)) {
         SetPending("Main Window Init Failed \n " + Video().LastError() + " \n ");
         return false;
@@ -217,12 +237,13 @@ bool OpenBackendWindow(const char* title, int x, int y, int width, int height, b
 }
 
 void RegisterClass(void* instance, const char* className, const char* menuName, void* brush,
-                   void* icon) {
+                   const PictureHeader* icon) {
     n.windowClass.instance = instance;
     n.windowClass.className = Named(className);
     n.windowClass.menuName = menuName ? menuName : "";
     n.windowClass.brush = brush;
     n.windowClass.icon = icon;
+    n.classIcon = IconOf(icon);
 }
 
 void CloseWindowKeepPages() {
@@ -287,6 +308,7 @@ NormalWin::NormalWin() {
     SetDrawMode(0);
     n.record = WindowRecord{};
     n.windowClass = WindowClass{};
+    n.classIcon = WindowIcon{};
     n.title.clear();
     n.pending.clear();
     n.scroll = ScrollState{};
@@ -312,7 +334,7 @@ NormalWin::~NormalWin() {
 WindowHandle NormalWin::CreateAppWindow(void* instance, int, const char* className,
                                         const char* title, const char* menuName,
                                         const WindowRect* rect, uint32_t style, uint32_t exStyle,
-                                        void* brush, void* icon) {
+                                        void* brush, const PictureHeader* icon) {
     RegisterClass(instance, className, menuName, brush, icon);
     WindowRect area;
     if (rect) {
@@ -345,7 +367,7 @@ WindowHandle NormalWin::CreateAppWindow(void* instance, int, const char* classNa
 
 WindowHandle NormalWin::CreateGameWindow(void* instance, int, const char* className,
                                          const char* title, int width, int height, int bitsPerPixel,
-                                         int surfaceMode, void* icon) {
+                                         int surfaceMode, const PictureHeader* icon) {
     RegisterClass(instance, className, nullptr, nullptr, icon);
     if (OpenBackendWindow(title, 0, 0, width, height, true)) {
         SetDirectDrawMode(width, height, bitsPerPixel, 0, surfaceMode);
@@ -357,7 +379,7 @@ WindowHandle NormalWin::CreateGameWindow(void* instance, int, const char* classN
 WindowHandle NormalWin::CreatePlainWindow(void* instance, int, const char* className,
                                           const char* title, const char* menuName,
                                           const WindowRect* rect, uint32_t, uint32_t, void* brush,
-                                          void* icon) {
+                                          const PictureHeader* icon) {
     RegisterClass(instance, className, menuName, brush, icon);
     WindowRect area;
     if (rect) {
@@ -520,7 +542,29 @@ int NormalWin::GetDirectDrawCaps(DisplayCaps* driver, DisplayCaps* emulation) {
 }
 
 int NormalWin::CheckDesktopPixelFormat() {
-    return 1;
+    DisplayModeInfo desktop;
+    if (!Video().DesktopMode(desktop)) {
+        SetPending("No valid Screenmode found!");
+        return 0;
+    }
+    std::string depth;
+    switch (desktop.bitsPerPixel) {
+        case 16:
+        case 24:
+        case 32:
+            return 1;
+        case 4:
+            depth = "Current Mode has only 16 Colours \n ";
+            break;
+        case 8:
+            depth = "Current Mode has only 256 Colours \n ";
+            break;
+        default:
+            depth = "Unknown Pixelformat " + std::to_string(desktop.bitsPerPixel) + " \n ";
+            break;
+    }
+    SetPending(depth + "Please change your Desktop to HiColor 16 Bit! \n ");
+    return 0;
 }
 
 void NormalWin::SetNormhiLogLevel(int level) {
@@ -552,6 +596,7 @@ void NormalWin::SetWindowHandle(WindowHandle window) {
 
 void NormalWin::SetWindowClass(const WindowClass& windowClass) {
     n.windowClass = windowClass;
+    n.classIcon = IconOf(windowClass.icon);
 }
 
 int NormalWin::GetCoopLevel() {

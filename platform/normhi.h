@@ -12,14 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ResourceFormats.h"
 #include "svgahi.h"
-
-struct WindowRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
 
 // Window styles the window creation looks at.
 constexpr uint32_t kWsPopup = 0x80000000;
@@ -61,7 +55,7 @@ struct DisplayCaps {
 struct WindowClass {
     uint32_t style = 11;  // horizontal and vertical redraw, double clicks
     void* instance = nullptr;
-    void* icon = nullptr;
+    const PictureHeader* icon = nullptr;
     void* brush = nullptr;
     std::string className;
     std::string menuName;
@@ -85,14 +79,17 @@ class NormalWin : public svgahi {
     static WindowHandle CreateAppWindow(void* instance, int showCommand, const char* className,
                                         const char* title, const char* menuName,
                                         const WindowRect* rect, uint32_t style, uint32_t exStyle,
-                                        void* brush, void* icon);
+                                        void* brush, const PictureHeader* icon);
+    // The icon of a window is a 16-bit picture whose texels 0 are
+    // transparent, up to 256 pixels a side, copied before the call returns;
+    // without one the window keeps the platform's default.
     static WindowHandle CreateGameWindow(void* instance, int showCommand, const char* className,
                                          const char* title, int width, int height, int bitsPerPixel,
-                                         int surfaceMode, void* icon);
+                                         int surfaceMode, const PictureHeader* icon);
     static WindowHandle CreatePlainWindow(void* instance, int showCommand, const char* className,
                                           const char* title, const char* menuName,
                                           const WindowRect* rect, uint32_t style, uint32_t exStyle,
-                                          void* brush, void* icon);
+                                          void* brush, const PictureHeader* icon);
     // Rebuilds the display at a frame size; windowed 0 = full screen.
     // 1 on success, 0 with ErrorCode 20 and a pending text (the draw target is
     // then null, so the engine stops drawing).

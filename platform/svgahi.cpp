@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,54 @@ bool ShowPage(int page) {
     // Packed frames have their rows one after the other, without the pitch.
     if (s.presentFormat == FrameFormat::Rgb24) frame.pitch = p.width * 3;
     return Video().Present(frame);
+}
+
+PageSurface* SurfaceOf(int page) {
+    WindowRecord* r = s.window;
+    if (!r || !r->directDraw || page < 0 || page > 3) return nullptr;
+    PageSurface* surface = r->surfaces[page];
+    return surface && surface->memory ? surface : nullptr;
+}
+
+uint32_t* PixelRow(const PageSurface& surface, int y) {
+    return reinterpret_cast<uint32_t*>(surface.memory + static_cast<ptrdiff_t>(y) * surface.pitch);
+}
+
+// The rectangle, or the whole surface for none; false unless it holds a
+// pixel and lies inside the surface.
+bool AreaOf(const PageSurface& surface, const WindowRect* rect, WindowRect& area) {
+    area = rect ? *rect : WindowRect{0, 0, surface.width, surface.height};
+    return area.left >= 0 && area.top >= 0 && area.left < area.right && area.top < area.bottom &&
+           area.right <= surface.width && area.bottom <= surface.height;
+}
+
+// Copies the source area into the destination area, scaled to it pixel by
+// nearest pixel; source pixels of the key colour (when given) are left out.
+uint32_t BlitArea(PageSurface& destination, const WindowRect* destinationRect,
+                  const PageSurface& source, const WindowRect* sourceRect, const uint32_t* key) {
+    WindowRect to, from;
+    if (!AreaOf(destination, destinationRect, to) || !AreaOf(source, sourceRect, from)) {
+        return kDdErrInvalidRect;
+    }
+    const int64_t fromWidth = from.right - from.left, fromHeight = from.bottom - from.top;
+    const int64_t toWidth = to.right - to.left, toHeight = to.bottom - to.top;
+    // Taken first: source and destination may be one page.
+    std::vector<uint32_t> pixels;
+    pixels.reserve(static_cast<size_t>(fromWidth * fromHeight));
+    for (int y = from.top; y < from.bottom; ++y) {
+        const uint32_t* row = PixelRow(source, y);
+        pixels.insert(pixels.end(), row + from.left, row + from.right);
+    }
+    for (int64_t y = 0; y < toHeight; ++y) {
+        const uint32_t* row = &pixels[static_cast<size_t>(y * fromHeight / toHeight * fromWidth)];
+        uint32_t* out = PixelRow(destination, to.top + static_cast<int>(y)) + to.left;
+        for (int64_t x = 0; x < toWidth; ++x) {
+            const uint32_t pixel = row[x * fromWidth / toWidth];
+            if (key && ((pixel ^ *key) & 0x00FFFFFF) == 0) continue;
+            out[x] = pixel;
+        }
+    }
+    return kDdOk;
 }
 
 void Flip() {
@@ -373,6 +422,37 @@ int svgahi::IsWindowed() {
     return s.window ? s.window->windowed : 0;
 }
 
+uint32_t svgahi::GetPrimaryPixelFormat(PixelFormatRecord* format) {
+    if (!format) return kDdErrInvalidParams;
+    if (!SurfaceOf(0)) return kDdErrInvalidObject;
+    *format = PixelFormatRecord{
+        sizeof(PixelFormatRecord), kPixelFormatRgb, 0, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0};
+    return kDdOk;
+}
+
+uint32_t svgahi::ClearSurfaceRect(int page, const WindowRect* rect) {
+    PageSurface* surface = SurfaceOf(page < 0 ? GetDrawPageIndex() : page);
+    if (!surface) return kDdErrInvalidObject;
+    WindowRect area;
+    if (!AreaOf(*surface, rect, area)) return kDdErrInvalidRect;
+    for (int y = area.top; y < area.bottom; ++y) {
+        std::fill(PixelRow(*surface, y) + area.left, PixelRow(*surface, y) + area.right, 0u);
+    }
+    return kDdOk;
+}
+
+uint32_t svgahi::BltColorKeyed(int destinationPage, const WindowRect* destinationRect,
+                               int sourcePage, const WindowRect* sourceRect, uint32_t colourKey) {
+    const PageSurface* source = SurfaceOf(sourcePage);
+    if (!source) {
+        SvgahiTrace(1, "out->SetColorKey Failed! \n ");
+        return kDdErrInvalidObject;
+    }
+    PageSurface* destination = SurfaceOf(destinationPage);
+    if (!destination) return kDdErrInvalidObject;
+    return BlitArea(*destination, destinationRect, *source, sourceRect, &colourKey);
+}
+
 void svgahi::PresentWindowed() {
     WindowRecord* r = s.window;
     if (!r || !r->directDraw) return;
@@ -436,6 +516,34 @@ int svgahi::FlipToGdi() {
 
 void svgahi::RestoreSurfaces() {
     SetPageAdr();
+}
+
+uint32_t svgahi::PresentRects(const WindowRect* source, const WindowRect* destination) {
+    WindowRecord* r = s.window;
+    if (!r || !r->directDraw) return kDdErrInvalidObject;
+    int from = 1, to = 0;
+    if (InSurfaceModeWithBackPages(r)) {
+        from = r->backPage;
+        r->backPage = r->backPage == 2 ? 3 : 2;
+        to = 1;
+    }
+    const PageSurface* sourceSurface = SurfaceOf(from);
+    PageSurface* destinationSurface = SurfaceOf(to);
+    uint32_t result = kDdErrInvalidObject;
+    if (sourceSurface && destinationSurface) {
+        result = BlitArea(*destinationSurface, destination, *sourceSurface, source, nullptr);
+    }
+    if (result == kDdOk) {
+        // Page 1 of a window is its screen; in full screen it is the flip
+        // back buffer, which the next flip shows.
+        if (r->windowed || to == 0) {
+            ShowPage(to);
+        } else {
+            s.flipSource = 1;
+        }
+    }
+    SetPageAdr();
+    return result;
 }
 
 void svgahi::SetPresentFormat(FrameFormat format) {

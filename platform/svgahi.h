@@ -30,6 +30,13 @@ struct DrawTargetRecord {
     int32_t bitsPerPixel = 32;
 };
 
+struct WindowRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
 // Memory of one surface; owned by the display until NormalWin is deleted.
 struct PageSurface {
     uint8_t* memory = nullptr;
@@ -63,10 +70,26 @@ enum : uint32_t {
     kDdErrGeneric = 0x80004005,
     kDdErrOutOfMemory = 0x8007000E,
     kDdErrInvalidParams = 0x80070057,
+    kDdErrInvalidObject = 0x88760082,
+    kDdErrInvalidRect = 0x88760096,
     kDdErrInvalidMode = 0x88760078,
     kDdErrSurfaceLost = 0x887601C2,
     kDdErrWasStillDrawing = 0x8876021C,
 };
+
+// A surface's pixel format, laid out as the display API's record of it.
+constexpr uint32_t kPixelFormatRgb = 0x40;  // the masks are valid
+struct PixelFormatRecord {
+    uint32_t size = 32;
+    uint32_t flags = 0;
+    uint32_t fourCC = 0;
+    uint32_t rgbBitCount = 0;
+    uint32_t redMask = 0;
+    uint32_t greenMask = 0;
+    uint32_t blueMask = 0;
+    uint32_t alphaMask = 0;
+};
+static_assert(sizeof(PixelFormatRecord) == 32);
 
 // One value for GfxPrintf, read by its own type.
 struct GfxArg {
@@ -130,6 +153,17 @@ class svgahi : public ErrorHandler {
     static int GetFrontPageIndex();
     static int GetDrawPageIndex();
     static int IsWindowed();
+    // The pages' format: 32 bits, 0x00RRGGBB.
+    static uint32_t GetPrimaryPixelFormat(PixelFormatRecord* format);
+    // Fills a rectangle of page 0-3 (-1: the page being drawn; a null
+    // rectangle: the whole page) with 0.
+    static uint32_t ClearSurfaceRect(int page = -1, const WindowRect* rect = nullptr);
+    // Copies a rectangle of one page into a rectangle of another (null: the
+    // whole page), scaled when the sizes differ, leaving out the source
+    // pixels of the key colour. Rectangles hold at least one pixel and lie
+    // inside their page, else nothing is drawn and the result says so.
+    static uint32_t BltColorKeyed(int destinationPage, const WindowRect* destinationRect,
+                                  int sourcePage, const WindowRect* sourceRect, uint32_t colourKey);
 
     // --- presenting; each shows the frame at once, without waiting for
     // the vertical blank ---
@@ -139,6 +173,11 @@ class svgahi : public ErrorHandler {
     static void FlipOnly();
     static int FlipToGdi();
     static void RestoreSurfaces();
+    // PresentWindowed with the caller's rectangles (null: the whole page):
+    // the source rectangle of the drawn page goes into the destination
+    // rectangle of the page shown next, scaled when the sizes differ; the
+    // rest of that page stays as it was.
+    static uint32_t PresentRects(const WindowRect* source, const WindowRect* destination);
     // How the engine's finished frames are laid out: 32-bit pixels, or packed
     // three-byte red, green, blue (rows without the pitch) for 24-bit runs.
     static void SetPresentFormat(FrameFormat format);

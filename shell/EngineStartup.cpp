@@ -1,5 +1,7 @@
 #include "EngineStartup.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Config.h"
@@ -8,6 +10,7 @@
 #include "FileDialog.h"
 #include "MemoryManager.h"
 #include "MouseInput.h"
+#include "PathResolver.h"
 #include "ScreenModes.h"
 #include "SoundSystem.h"
 #include "TextFont.h"
@@ -58,12 +61,35 @@ void ApplyScreenMode() {
     Startup.ScreenHeight = mode.size.height;
 }
 
+// The icon, or null. Without a file the window simply keeps the platform's
+// icon; a file that cannot be used is noted in error.log, and the platform's
+// error report stays as it was: an icon is never worth a failure.
+PictureHeader* LoadEngineIcon() {
+    if (!tnfs::Exists(kEngineIconFile)) return nullptr;
+    const int16_t code = ErrorCode;
+    const char* detail = ErrorHandler::GetErrorMessage();
+    const std::optional<std::string> kept =
+        detail ? std::optional<std::string>(detail) : std::nullopt;
+    PictureHeader* icon = LoadPoolFilePicture(kEngineIconFile, 0);
+    if (!icon) {
+        const char* why = ErrorHandler::GetErrorMessage();
+        ErrorHandler::WriteLog("error.log", "Icon %s not used: %s \n ", kEngineIconFile,
+                               why ? why : ErrorHandler::ErrorText());
+    }
+    ErrorCode = code;
+    ErrorHandler::SetErrorMessage(kept ? kept->c_str() : nullptr);
+    return icon;
+}
+
 WindowHandle OpenWindow() {
     const int width = Startup.ScreenWidth;
     const int height = Startup.ScreenHeight;
     if (Config.window == 0) {
-        return NormalWin::CreateGameWindow(nullptr, 1, kEngineTitle, kEngineTitle, width, height,
-                                           16, 2, nullptr);
+        PictureHeader* icon = LoadEngineIcon();
+        const WindowHandle window = NormalWin::CreateGameWindow(
+            nullptr, 1, kEngineTitle, kEngineTitle, width, height, 16, 2, icon);
+        MemoryManager::MemFree(icon);
+        return window;
     }
     const WindowRect rect{0, 0, width, height};
     return NormalWin::CreateAppWindow(nullptr, 1, kEngineTitle, kEngineTitle, "", &rect,

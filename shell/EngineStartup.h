@@ -15,6 +15,9 @@
 
 constexpr int kExitNoWindow = 1;
 
+// The program's icon: entry 0 of this pool, given to the full-screen window.
+constexpr const char* kEngineIconFile = "data\\icon.dat";
+
 // The text of the window title and class.
 constexpr const char* kEngineTitle = "Tessarion Engine - real-time ray tracing benchmark";
 

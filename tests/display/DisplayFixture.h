@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -55,4 +56,13 @@ inline std::vector<uint8_t> MakeFontImage(int first, int count, int width, int h
     put16(16, height);
     for (size_t i = 0; i < bitmaps.size(); ++i) image[20 + i] = bitmaps[i];
     return image;
+}
+
+// A 16-bit picture block: width, height, RGB565 texels.
+inline std::vector<uint8_t> Picture565(int width, int height, const std::vector<uint16_t>& pixels) {
+    std::vector<uint8_t> block(4 + pixels.size() * 2);
+    const int16_t size[2] = {static_cast<int16_t>(width), static_cast<int16_t>(height)};
+    std::memcpy(block.data(), size, 4);
+    std::memcpy(block.data() + 4, pixels.data(), pixels.size() * 2);
+    return block;
 }

@@ -7,20 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "DisplayFixture.h"
 #include "DrawPrimitives.h"
 
 namespace {
 
 constexpr uint32_t kGuard = 0xDEADBEEF;
-
-// RGB565 picture block: width, height, pixels.
-std::vector<uint8_t> Picture565(int width, int height, const std::vector<uint16_t>& pixels) {
-    std::vector<uint8_t> block(4 + pixels.size() * 2);
-    int16_t size[2] = {static_cast<int16_t>(width), static_cast<int16_t>(height)};
-    std::memcpy(block.data(), size, 4);
-    std::memcpy(block.data() + 4, pixels.data(), pixels.size() * 2);
-    return block;
-}
 
 std::vector<uint8_t> Picture8(int width, int height, const std::vector<uint8_t>& pixels) {
     std::vector<uint8_t> block(4 + pixels.size());

@@ -20,9 +20,10 @@ class WindowDisplay : public NullDisplayTest {
         return NormalWin::CreateAppWindow(nullptr, 1, "Tessarion Engine", "Tessarion Engine", "",
                                           &rect, kWsPopup | kWsThickFrame, 0, nullptr, nullptr);
     }
-    WindowHandle OpenFullScreen(int width, int height, int surfaceMode = 2) {
+    WindowHandle OpenFullScreen(int width, int height, int surfaceMode = 2,
+                                const PictureHeader* icon = nullptr) {
         return NormalWin::CreateGameWindow(nullptr, 1, "Tessarion Engine", "Tessarion Engine",
-                                           width, height, 16, surfaceMode, nullptr);
+                                           width, height, 16, surfaceMode, icon);
     }
     static DrawTargetRecord Target() {
         DrawTargetRecord t;
@@ -35,6 +36,31 @@ class WindowDisplay : public NullDisplayTest {
         svgahi::ClearScreen(colour);
         DrawTargetRecord t = Target();
         return FrameChecksum({t.address, t.width, t.height, t.pitch, FrameFormat::Xrgb8888});
+    }
+
+    // A pixel of one of the window's pages, by page number 0-3.
+    static uint32_t& PagePixel(int page, int x, int y) {
+        const PageSurface* surface = NormalWin::GetWindowRecord()->surfaces[page];
+        return reinterpret_cast<uint32_t*>(surface->memory + y * surface->pitch)[x];
+    }
+    static void FillPage(int page, uint32_t colour) {
+        const PageSurface* surface = NormalWin::GetWindowRecord()->surfaces[page];
+        for (int y = 0; y < surface->height; ++y) {
+            for (int x = 0; x < surface->width; ++x) PagePixel(page, x, y) = colour;
+        }
+    }
+    static int CountOnPage(int page, uint32_t colour) {
+        const PageSurface* surface = NormalWin::GetWindowRecord()->surfaces[page];
+        int count = 0;
+        for (int y = 0; y < surface->height; ++y) {
+            for (int x = 0; x < surface->width; ++x) count += PagePixel(page, x, y) == colour;
+        }
+        return count;
+    }
+    static uint64_t PageChecksum(int page) {
+        const PageSurface* surface = NormalWin::GetWindowRecord()->surfaces[page];
+        return FrameChecksum({surface->memory, surface->width, surface->height, surface->pitch,
+                              FrameFormat::Xrgb8888});
     }
 
     NormalWin win_;
@@ -210,6 +236,8 @@ TEST_F(WindowDisplay, UnknownVideoSettingFailsInsteadOfPickingADisplay) {
     SetVideoBackend(MakeVideoBackend("vga"));
     EXPECT_EQ(OpenWindowed(64, 48), nullptr);
     EXPECT_NE(Video().LastError().find("TESSARION_VIDEO"), std::string::npos);
+    EXPECT_EQ(NormalWin::CheckDesktopPixelFormat(), 0) << "no desktop to read either";
+    EXPECT_STREQ(NormalWin::PendingError(), "No valid Screenmode found!");
 }
 
 TEST_F(WindowDisplay, ModeListFilterKeepsTheFirstHundredInOrder) {
@@ -278,6 +306,155 @@ TEST_F(WindowDisplay, ClearAllPagesFillsEveryPageAndKeepsTheTarget) {
         EXPECT_EQ(first, 0x00ABCDEFu) << page;
     }
     EXPECT_EQ(Target().address, t.address);
+}
+
+TEST_F(WindowDisplay, FullScreenWindowCarriesItsIconAndAnAppWindowTheDefault) {
+    // Texel 0 is transparent; the others become opaque 0xAARRGGBB.
+    const std::vector<uint8_t> picture =
+        Picture565(3, 2, {0xF800, 0x0000, 0x07E0, 0x001F, 0xFFFF, 0x0001});
+    ASSERT_NE(OpenFullScreen(64, 48, 2, reinterpret_cast<const PictureHeader*>(picture.data())),
+              nullptr);
+    const WindowIcon& icon = Null().Window().icon;
+    EXPECT_EQ(icon.width, 3);
+    EXPECT_EQ(icon.height, 2);
+    EXPECT_EQ(icon.pixels, (std::vector<uint32_t>{0xFFFF0000, 0x00000000, 0xFF00FF00, 0xFF0000FF,
+                                                  0xFFFFFFFF, 0xFF000008}));
+    ASSERT_NE(OpenWindowed(64, 48), nullptr);
+    EXPECT_TRUE(Null().Window().icon.Empty());
+}
+
+TEST_F(WindowDisplay, DesktopPixelFormatCheckAnswersByDepth) {
+    const std::string change = "Please change your Desktop to HiColor 16 Bit! \n ";
+    const struct {
+        int bits;  // -1: the desktop's mode cannot be read
+        int answer;
+        std::string pending;
+    } cases[] = {
+        {16, 1, ""},
+        {24, 1, ""},
+        {32, 1, ""},
+        {4, 0, "Current Mode has only 16 Colours \n " + change},
+        {8, 0, "Current Mode has only 256 Colours \n " + change},
+        {15, 0, "Unknown Pixelformat 15 \n " + change},
+        {1, 0, "Unknown Pixelformat 1 \n " + change},
+        {0, 0, "Unknown Pixelformat 0 \n " + change},
+        {-1, 0, "No valid Screenmode found!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        ErrorCode = 0;
+        Null().SetDesktopBitsPerPixel(c.bits);
+        EXPECT_EQ(NormalWin::CheckDesktopPixelFormat(), c.answer);
+        EXPECT_EQ(std::string(NormalWin::PendingError()), c.pending);
+        EXPECT_EQ(ErrorCode, c.answer ? 0 : 20);
+        NormalWin::ShowPendingError();  // clears the text for the next case
+    }
+}
+
+TEST_F(WindowDisplay, PrimaryPixelFormatIsThatOfThe32BitPages) {
+    PixelFormatRecord format;
+    EXPECT_EQ(svgahi::GetPrimaryPixelFormat(&format), kDdErrInvalidObject) << "no screen yet";
+    ASSERT_NE(OpenWindowed(8, 4), nullptr);
+    ASSERT_EQ(svgahi::GetPrimaryPixelFormat(&format), kDdOk);
+    EXPECT_EQ(format.size, 32u);
+    EXPECT_EQ(format.flags, kPixelFormatRgb);
+    EXPECT_EQ(format.fourCC, 0u);
+    EXPECT_EQ(format.rgbBitCount, 32u);
+    EXPECT_EQ(format.redMask, 0x00FF0000u);
+    EXPECT_EQ(format.greenMask, 0x0000FF00u);
+    EXPECT_EQ(format.blueMask, 0x000000FFu);
+    EXPECT_EQ(format.alphaMask, 0u);
+}
+
+TEST_F(WindowDisplay, ClearSurfaceRectZeroesTheRectangleOnly) {
+    ASSERT_NE(OpenFullScreen(8, 6), nullptr);
+    svgahi::ClearAllPages(0x00ABCDEF);
+    ASSERT_EQ(svgahi::GetDrawPageIndex(), 2);
+    const WindowRect rect{2, 1, 5, 3};
+    ASSERT_EQ(svgahi::ClearSurfaceRect(-1, &rect), kDdOk);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const bool inside = x >= 2 && x < 5 && y >= 1 && y < 3;
+            EXPECT_EQ(PagePixel(2, x, y), inside ? 0u : 0x00ABCDEFu) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(CountOnPage(3, 0x00ABCDEF), 48);
+    ASSERT_EQ(svgahi::ClearSurfaceRect(3), kDdOk);
+    EXPECT_EQ(CountOnPage(3, 0), 48);
+    // Empty, turned round or reaching outside: nothing is cleared.
+    for (const WindowRect& bad : {WindowRect{2, 2, 2, 4}, WindowRect{5, 1, 2, 3},
+                                  WindowRect{0, 0, 9, 1}, WindowRect{-1, 0, 2, 2}}) {
+        EXPECT_EQ(svgahi::ClearSurfaceRect(0, &bad), kDdErrInvalidRect);
+    }
+    EXPECT_EQ(CountOnPage(0, 0x00ABCDEF), 48);
+    EXPECT_EQ(svgahi::ClearSurfaceRect(4), kDdErrInvalidObject);
+}
+
+TEST_F(WindowDisplay, ColourKeyedBlitLeavesOutTheKeyAndScales) {
+    ASSERT_NE(OpenFullScreen(8, 6), nullptr);
+    constexpr uint32_t kKey = 0x00FF00FF;
+    FillPage(3, kKey);
+    PagePixel(3, 1, 1) = 0x00112233;
+    PagePixel(3, 2, 1) = 0x00445566;
+    PagePixel(3, 1, 2) = 0x00778899;  // (2, 2) keeps the key
+    FillPage(2, 0x00000010);
+    // The 2 x 2 block doubled into the lower right corner.
+    const WindowRect from{1, 1, 3, 3}, to{4, 2, 8, 6};
+    ASSERT_EQ(svgahi::BltColorKeyed(2, &to, 3, &from, kKey), kDdOk);
+    const uint32_t expected[2][2] = {{0x00112233, 0x00445566}, {0x00778899, 0x00000010}};
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const bool inside = x >= 4 && y >= 2;
+            const uint32_t want = inside ? expected[(y - 2) / 2][(x - 4) / 2] : 0x00000010;
+            EXPECT_EQ(PagePixel(2, x, y), want) << x << "," << y;
+        }
+    }
+    // A page onto itself, at the same size.
+    const WindowRect corner{0, 0, 2, 2}, block{4, 2, 6, 4};
+    ASSERT_EQ(svgahi::BltColorKeyed(2, &corner, 2, &block, kKey), kDdOk);
+    EXPECT_EQ(CountOnPage(2, 0x00112233), 8);
+
+    const WindowRect outside{6, 4, 9, 6};
+    EXPECT_EQ(svgahi::BltColorKeyed(2, &outside, 3, nullptr, kKey), kDdErrInvalidRect);
+    NormalWin::SetNormhiLogLevel(1);
+    EXPECT_EQ(svgahi::BltColorKeyed(2, nullptr, 7, nullptr, kKey), kDdErrInvalidObject);
+    NormalWin::SetNormhiLogLevel(0);
+    EXPECT_NE(folder_.ReadHostFile("SVGAHI.LOG").find("out->SetColorKey Failed! \n "),
+              std::string::npos);
+    EXPECT_EQ(CountOnPage(2, 0x00112233), 8);
+}
+
+TEST_F(WindowDisplay, PresentRectsShowsTheRectangleOfTheDrawnPage) {
+    ASSERT_NE(OpenWindowed(8, 6), nullptr);
+    ASSERT_EQ(svgahi::GetDrawPageIndex(), 2);
+    FillPage(0, 0);  // the screen
+    FillPage(2, 0x00AA0000);
+    PagePixel(2, 1, 1) = 0x0000BB00;
+    const uint64_t before = Null().PresentCount();
+    const WindowRect from{1, 1, 3, 2}, to{4, 3, 6, 4};
+    ASSERT_EQ(svgahi::PresentRects(&from, &to), kDdOk);
+    EXPECT_EQ(PagePixel(0, 4, 3), 0x0000BB00u);
+    EXPECT_EQ(PagePixel(0, 5, 3), 0x00AA0000u);
+    EXPECT_EQ(CountOnPage(0, 0), 46) << "the rest of the screen stays";
+    EXPECT_EQ(Null().PresentCount(), before + 1);
+    EXPECT_EQ(Null().LastChecksum(), PageChecksum(0));
+    EXPECT_EQ(svgahi::GetDrawPageIndex(), 3) << "drawing goes on on the other back page";
+    const WindowRect outside{6, 0, 9, 2};
+    EXPECT_EQ(svgahi::PresentRects(nullptr, &outside), kDdErrInvalidRect);
+    EXPECT_EQ(Null().PresentCount(), before + 1);
+
+    // Full screen: the rectangle goes into the flip back buffer, which the
+    // flip shows.
+    ASSERT_EQ(NormalWin::SetDirectDrawMode(8, 6, 32, 0, 2), 1);
+    ASSERT_EQ(svgahi::GetDrawPageIndex(), 2);
+    FillPage(1, 0);
+    FillPage(2, 0x000000CC);
+    const uint64_t shown = Null().PresentCount();
+    ASSERT_EQ(svgahi::PresentRects(nullptr, nullptr), kDdOk);
+    EXPECT_EQ(CountOnPage(1, 0x000000CC), 48);
+    EXPECT_EQ(Null().PresentCount(), shown);
+    svgahi::FlipOnly();
+    EXPECT_EQ(Null().LastChecksum(), PageChecksum(1));
 }
 
 }  // namespace

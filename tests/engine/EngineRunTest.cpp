@@ -347,4 +347,82 @@ INSTANTIATE_TEST_SUITE_P(
             "LoadedWithProblems", kGolden, WithStrayParent(enginetest::OneObjectScene()), {}, ""}),
     [](const ::testing::TestParamInfo<SceneCase>& info) { return std::string(info.param.name); });
 
+// The full-screen window carries the icon of "data\\icon.dat"; a window keeps
+// the platform's. An icon file that cannot be used costs only the icon: the
+// run goes on, and error.log says why when there was a file.
+struct IconCase {
+    const char* name;
+    std::string window;                // the `window` setting
+    void (*write)(const TempFolder&);  // the icon file; null: none
+    std::vector<uint32_t> icon;        // the window's icon, 0xAARRGGBB
+    std::string why;                   // in error.log; "" = nothing said
+};
+
+void PrintTo(const IconCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class IconFile : public EngineRun, public ::testing::WithParamInterface<IconCase> {};
+
+constexpr const char* kIconFile = "data/icon.dat";
+
+// One 2 x 2 picture: three green texels and a transparent one.
+void WriteIconPool(const TempFolder&) {
+    std::vector<uint8_t> picture = enginetest::MakePicture(2, 2, 0x07E0);
+    PicturePixels16(reinterpret_cast<PictureHeader*>(picture.data()))[3] = 0;
+    enginetest::WritePool(kIconFile, {{picture}});
+}
+
+void WriteIconPoolWithPictureWidthZero(const TempFolder& folder) {
+    WriteIconPool(folder);
+    std::string pool = folder.ReadHostFile(kIconFile);
+    const size_t width = kPoolHeaderSize + kPoolPrefixSize + 12;
+    pool[width] = pool[width + 1] = 0;
+    folder.WriteHostFile(kIconFile, pool);
+}
+
+void WriteEmptyPool(const TempFolder&) {
+    enginetest::WritePool(kIconFile, {});
+}
+
+void WriteNoPool(const TempFolder& folder) {
+    folder.WriteHostFile(kIconFile, std::string("KWX\x01\x15\x00\x01\x00", 8));
+}
+
+void WriteFolder(const TempFolder& folder) {
+    folder.WriteHostFile(std::string(kIconFile) + "/inside", "a folder where the icon goes");
+}
+
+TEST_P(IconFile, IsShownByTheFullScreenWindowOnly) {
+    const IconCase& c = GetParam();
+    if (c.write) c.write(folder_);
+    Configure({"scrmode=1", "window=" + c.window, "framestep=001", "lengthframe=00001"});
+    const EngineExit exit = Run();
+    EXPECT_EQ(exit.end, RunEnd::Completed);
+    EXPECT_EQ(Null().Fullscreen(), c.window == "0");
+    EXPECT_EQ(Null().Window().icon.pixels, c.icon);
+    EXPECT_TRUE(Null().Boxes().empty());
+    const std::string errorLog = folder_.ReadHostFile("error.log");
+    if (c.why.empty()) {
+        EXPECT_EQ(errorLog.find("icon.dat"), std::string::npos) << errorLog;
+    } else {
+        EXPECT_NE(errorLog.find("Icon data\\icon.dat not used: " + c.why + " \n "),
+                  std::string::npos)
+            << errorLog;
+    }
+}
+
+const std::vector<uint32_t> kGreenIcon = {0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    EngineRun, IconFile,
+    ::testing::Values(
+        IconCase{"FullScreen", "0", WriteIconPool, kGreenIcon, ""},
+        IconCase{"Windowed", "1", WriteIconPool, {}, ""}, IconCase{"Missing", "0", nullptr, {}, ""},
+        IconCase{"NotAPool", "0", WriteNoPool, {}, kPoolNotAPool},
+        IconCase{"EmptyPool", "0", WriteEmptyPool, {}, kPoolEntryMissing},
+        IconCase{"PictureWidthZero", "0", WriteIconPoolWithPictureWidthZero, {}, kPoolImageHeader},
+        IconCase{"AFolder", "0", WriteFolder, {}, kPoolUnreadable}),
+    [](const ::testing::TestParamInfo<IconCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

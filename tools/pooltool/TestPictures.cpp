@@ -574,6 +574,68 @@ void PlasmaCycle(RgbImage& image, int frame, int frames) {
     }
 }
 
+// A ray-traced ball on nothing, as an icon: lit from the upper left, with a
+// highlight, the sky mirrored in its upper half and a checkered floor in its
+// lower half. Each texel is the mean of 4 x 4 rays and belongs to the ball
+// when at least half of them hit it; the others stay 0, transparent.
+void Sphere(RgbImage& image, uint32_t colour) {
+    constexpr int kRays = 4;
+    struct V3 {
+        double x, y, z;
+    };
+    auto dot = [](V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    auto unit = [&](V3 a) {
+        const double length = std::sqrt(dot(a, a));
+        return V3{a.x / length, a.y / length, a.z / length};
+    };
+    auto channel = [](uint32_t c, int shift) { return double((c >> shift) & 0xFF); };
+    // y grows downwards, as in the picture; the viewer looks along -z.
+    const V3 light = unit({-0.5, -0.65, 0.6});
+    const V3 half = unit({light.x, light.y, light.z + 1});
+    const double radius = 0.5 * std::min(image.width, image.height) - 0.5;
+    const double cx = image.width / 2.0, cy = image.height / 2.0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            double sum[3] = {0, 0, 0};
+            int hits = 0;
+            for (int ray = 0; ray < kRays * kRays; ++ray) {
+                const double u = (x + (ray % kRays + 0.5) / kRays - cx) / radius;
+                const double v = (y + (ray / kRays + 0.5) / kRays - cy) / radius;
+                if (u * u + v * v >= 1) continue;
+                ++hits;
+                const V3 n{u, v, std::sqrt(1 - u * u - v * v)};
+                const V3 mirrored{2 * n.z * n.x, 2 * n.z * n.y, 2 * n.z * n.z - 1};
+                uint32_t seen;
+                if (mirrored.y > 0.05) {
+                    const double t = 1.2 / mirrored.y;
+                    const int cell = static_cast<int>(std::floor(mirrored.x * t * 0.5)) +
+                                     static_cast<int>(std::floor(mirrored.z * t * 0.5));
+                    seen =
+                        Mix(cell % 2 == 0 ? 0xE8E8E0 : 0x303848, 0x404850, std::fmin(1.0, t / 12));
+                } else {
+                    seen = Mix(0xA0C8FF, 0x203870, std::fmin(1.0, -mirrored.y * 1.5 + 0.3));
+                }
+                const double diffuse = std::fmax(0.0, dot(n, light));
+                const double specular = std::pow(std::fmax(0.0, dot(n, half)), 60);
+                const double mirror = 0.18 + 0.5 * std::pow(1 - n.z, 3);
+                for (int c = 0; c < 3; ++c) {
+                    const int shift = 16 - 8 * c;
+                    sum[c] += channel(colour, shift) * (0.1 + 0.9 * diffuse) * (1 - mirror) +
+                              channel(seen, shift) * mirror + 255 * 0.85 * specular;
+                }
+            }
+            if (2 * hits < kRays * kRays) continue;
+            uint32_t texel = 0;
+            for (int c = 0; c < 3; ++c) {
+                const auto level =
+                    static_cast<uint32_t>(std::lround(std::fmin(255.0, sum[c] / hits)));
+                texel |= level << (16 - 8 * c);
+            }
+            image.At(x, y) = Opaque(texel);
+        }
+    }
+}
+
 }  // namespace
 
 int TextWidth(const std::string& text, int scale) {
@@ -685,6 +747,8 @@ bool GeneratePicture(const std::string& spec, const TffHeader* font, RgbImage& i
             Water(image, static_cast<uint32_t>(number(0, 1)));
         } else if (kind == "crystal") {
             Crystal(image);
+        } else if (kind == "sphere") {
+            Sphere(image, colour(0, 0x2060E0));
         } else if (kind == "leaves") {
             Leaves(image, static_cast<uint32_t>(number(0, 1)));
         } else if (kind == "plasmacycle") {

@@ -23,6 +23,7 @@ namespace pooltool {
 // sky, firestrip, tesseract:<x|z>:<section 0-32> (hologram sections),
 // lantern, carpet:<seed>, brushed:<colour>, water:<seed>, crystal,
 // leaves:<seed> (a shadow mask), plasmacycle:<frame>:<frames>.
+// The program's icon: sphere:<colour> (a ray-traced ball, transparent round it).
 // `font` is needed by digit, text and rate.
 bool GeneratePicture(const std::string& spec, const TffHeader* font, RgbImage& image,
                      std::string& error);
