@@ -32,9 +32,3 @@ constexpr const char* kNoDisplayText =
     "no display found (neither DISPLAY nor WAYLAND_DISPLAY reaches one); "
     "for an unattended run without a window start the engine as "
     "TESSARION_VIDEO=null ./Tessarion.dat";
-
-// What the result browser says then, with its own unattended road.
-constexpr const char* kBrowserNoDisplayText =
-    "no display found (neither DISPLAY nor WAYLAND_DISPLAY reaches one); "
-    "for an unattended run set QT_QPA_PLATFORM=offscreen and "
-    "TESSARION_BROWSER_AUTOCLOSE_MS=<milliseconds>";

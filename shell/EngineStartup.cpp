@@ -1,5 +1,6 @@
 #include "EngineStartup.h"
 
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -124,6 +125,30 @@ void SettleInput(WindowHandle window) {
     MouseInput::GetMouseState(&mouse);
 }
 
+// Configuration, window and the run, between the platform objects' creation
+// and their deletion.
+void RunWithPlatform(EngineExit& exit) {
+    ReadConfig();
+    ApplyScreenMode();
+
+    const WindowHandle window = OpenWindow();
+    if (!window) {
+        exit.code = kExitNoWindow;
+        return;
+    }
+    exit.windowOpened = true;
+    Pools.DataPathPrefix.clear();
+    Pools.GamePathPrefix.clear();
+    ReadSceneConfig();
+    LoadTextFont();
+    CheckScreenModes(window);
+    ReadDisplayFacts();
+    FixTimerUnit();
+    SettleInput(window);
+    exit.end = RunLoop(window);
+    exit.code = ExitCodeFor(exit.end);
+}
+
 }  // namespace
 
 EngineExit RunEngine() {
@@ -131,23 +156,15 @@ EngineExit RunEngine() {
     Startup.StartDate = CurrentDate();
     PlatformObjects objects = CreatePlatformObjects();
     MemoryManager::SetMemLogFlag(0);
-    ReadConfig();
-    ApplyScreenMode();
-
-    const WindowHandle window = OpenWindow();
-    if (!window) {
-        exit.code = kExitNoWindow;
-    } else {
-        exit.windowOpened = true;
-        Pools.DataPathPrefix.clear();
-        Pools.GamePathPrefix.clear();
-        ReadSceneConfig();
-        LoadTextFont();
-        CheckScreenModes(window);
-        ReadDisplayFacts();
-        FixTimerUnit();
-        SettleInput(window);
-        exit.end = RunLoop(window);
+    try {
+        RunWithPlatform(exit);
+    } catch (const std::bad_alloc&) {
+        // Any allocation of the start-up or the run may find the memory gone.
+        // The engine stops where it stood, says so while its window still
+        // exists, and gives the display back below; the files it would have
+        // written keep what they held.
+        ErrorHandler::ReportFailure("There was not enough memory to go on; the engine ended.");
+        exit.end = RunEnd::OutOfMemory;
         exit.code = ExitCodeFor(exit.end);
     }
     FreeTextFont();

@@ -4,10 +4,10 @@
 // the timer unit; then the run loop, then the objects deleted in reverse.
 //
 // Exit codes: 0 the run ended as asked (complete with its log, Esc or a
-// closed window, bspmode); 1 no window could be opened; 2 the work buffers
-// could not be had; 3 the run completed but "data\log.llf" could not be
-// written; 4 the display went away during the run; 5 the scene could not be
-// opened or gave no object, so no run was made.
+// closed window, bspmode); 1 no window could be opened; 2 the work buffers,
+// or any other memory the engine needed, could not be had; 3 the run completed
+// but "data\log.llf" could not be written; 4 the display went away during the
+// run; 5 the scene could not be opened or gave no object, so no run was made.
 
 #include <cstdint>
 
@@ -24,7 +24,7 @@ constexpr const char* kEngineTitle = "Tessarion Engine - real-time ray tracing b
 struct EngineExit {
     int code = 0;
     bool windowOpened = false;
-    RunEnd end = RunEnd::Completed;  // when a window was opened
+    RunEnd end = RunEnd::Completed;  // when a window was opened, or memory ran out
     // Counted memory and open files left when the platform objects went.
     uint32_t memoryTotal = 0;
     int32_t openFiles = 0;

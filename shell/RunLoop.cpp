@@ -131,6 +131,15 @@ void ReportSceneNotLoaded(const std::string& why) {
     ErrorHandler::ReportFailure(text.c_str());
 }
 
+// Without its work buffers the run cannot render. Said where the user sees it,
+// not only in error.log.
+void ReportNoWorkBuffers(const FrameGeometry& g) {
+    const std::string text = "There is not enough memory for the render buffers of " +
+                             std::to_string(g.modeWidth) + "x" + std::to_string(g.bandHeight) +
+                             ". The run was not started and no benchmark log was written.";
+    ErrorHandler::ReportFailure(text.c_str());
+}
+
 // Everything up to the warm-up; a run that cannot render gets its end.
 std::optional<RunEnd> SetUpRun(RunContext& run) {
     ReadEffectsScript();
@@ -153,8 +162,10 @@ std::optional<RunEnd> SetUpRun(RunContext& run) {
     MouseInput::HideOsCursor();
     LoadTextFont();
 
-    if (!AllocRenderBuffers(g.modeWidth, g.bandHeight, g.screenWidth, g.screenHeight))
+    if (!AllocRenderBuffers(g.modeWidth, g.bandHeight, g.screenWidth, g.screenHeight)) {
+        ReportNoWorkBuffers(g);
         return RunEnd::NoWorkBuffers;
+    }
     InitMathTables();
     FillViewTableDefaults(Scene.ViewRangeTable, Scene.FocusTable, FrameVars.ViewRange2);
     if (!FetchFrame().pixels) return RunEnd::DisplayLost;
@@ -406,7 +417,8 @@ int ExitCodeFor(RunEnd end) {
         case RunEnd::BspMode:
             return 0;
         case RunEnd::NoWorkBuffers:
-            return 2;
+        case RunEnd::OutOfMemory:
+            return kExitNoMemory;
         case RunEnd::LogNotWritten:
             return 3;
         case RunEnd::DisplayLost:

@@ -15,10 +15,12 @@ enum class RunEnd {
     Escaped,         // Esc, or the window was closed
     BspMode,         // bspmode: warm-up only, no frame
     NoWorkBuffers,   // the work buffers could not be had; nothing was rendered
+    OutOfMemory,     // memory ran out elsewhere; the run ended where it stood
     DisplayLost,     // no page to draw into (the display mode failed or went away)
     SceneNotLoaded,  // the scene could not be opened or gave no object; nothing was run
 };
 
+constexpr int kExitNoMemory = 2;
 constexpr int kExitSceneNotLoaded = 5;
 
 RunEnd RunLoop(WindowHandle window);

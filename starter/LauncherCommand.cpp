@@ -1,11 +1,23 @@
 #include "LauncherCommand.h"
 
+#include <cstring>
+
 #include "ConfigWriter.h"
+#include "LauncherMessages.h"
 #include "OptionButtons.h"
 #include "SceneDescription.h"
 
 namespace starter {
 namespace {
+
+// A program that does not start is said, by the name the user knows: else
+// nothing visible happens, and a new user clicks again and again.
+void Start(LauncherHost& host, const char* commandLine) {
+    std::string failure;
+    if (host.StartProgram(commandLine, failure)) return;
+    const std::string program(commandLine, std::strcspn(commandLine, " "));
+    WinInfoMsg("The program %s could not be started: %s.", program.c_str(), failure.c_str());
+}
 
 // Options change before the file is written; a file that cannot be written
 // has been reported and the new state still shows.
@@ -18,15 +30,14 @@ void StartBenchmark(LauncherState& state, LauncherHost& host) {
     // run with settings the user did not choose.
     if (!WriteConfigFile(state)) return;
     host.StopMusic();
-    host.StartProgram(kEngineCommandLine);
+    Start(host, kEngineCommandLine);
     host.TakeFocus();
     state.BenchmarkStarted = 1;
 }
 
 void StartBrowser(LauncherState& state, LauncherHost& host) {
     host.StopMusic();
-    host.StartProgram(state.BenchmarkStarted ? kBrowserAfterBenchmarkCommandLine
-                                             : kBrowserCommandLine);
+    Start(host, state.BenchmarkStarted ? kBrowserAfterBenchmarkCommandLine : kBrowserCommandLine);
     host.TakeFocus();
 }
 
@@ -78,7 +89,7 @@ void StartDemoLoop(LauncherState& state, LauncherHost& host) {
     bool written = WriteConfigFile(state);
     if (written) {
         host.StopMusic();
-        host.StartProgram(kEngineCommandLine);
+        Start(host, kEngineCommandLine);
         host.TakeFocus();
         state.BenchmarkStarted = 0;
     }

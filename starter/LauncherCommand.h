@@ -1,6 +1,8 @@
 #pragma once
 // What each of the fifteen buttons does when clicked.
 
+#include <string>
+
 #include "LauncherState.h"
 
 namespace starter {
@@ -23,8 +25,9 @@ class LauncherHost {
     virtual void Repaint() = 0;
     // Ends the message loop with exit code 0.
     virtual void Quit() = 0;
-    // Starts a command line without waiting; a failed start is silent.
-    virtual void StartProgram(const char* commandLine) = 0;
+    // Starts a command line without waiting. False when the program could
+    // not be started, with the reason in `failure`.
+    virtual bool StartProgram(const char* commandLine, std::string& failure) = 0;
 };
 
 // Carries out one command (a button id). Returns 1 when it repainted the

@@ -74,13 +74,10 @@ int SdlMessageBox(void* owner, const char* text, const char* caption, BoxIcon ic
                    : icon == BoxIcon::Warning ? SDL_MESSAGEBOX_WARNING
                                               : SDL_MESSAGEBOX_INFORMATION;
     const char* title = caption ? caption : "Error";
-    if (SDL_ShowSimpleMessageBox(flags, title, text ? text : "", static_cast<SDL_Window*>(owner)) !=
-        0) {
-        return DefaultMessageBox(owner, text, caption, icon);
-    }
-    // The terminal keeps a note of what the box said.
-    std::fprintf(stderr, "%s: %s\n", title, text ? text : "");
-    return kBoxOk;
+    SDL_ShowSimpleMessageBox(flags, title, text ? text : "", static_cast<SDL_Window*>(owner));
+    // Shown or not, the terminal and error.log keep a note of what the box
+    // said, as they do for a box without a display.
+    return DefaultMessageBox(owner, text, caption, icon);
 }
 
 LauncherWindow::LauncherWindow(LauncherState& state) : state_(state) {}
@@ -318,8 +315,8 @@ void LauncherWindow::Quit() {
     ended_ = true;
 }
 
-void LauncherWindow::StartProgram(const char* commandLine) {
-    starter::StartProgram(commandLine);
+bool LauncherWindow::StartProgram(const char* commandLine, std::string& failure) {
+    return starter::StartProgram(commandLine, &failure) > 0;
 }
 
 void LauncherWindow::Close() {

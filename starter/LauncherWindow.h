@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <string>
 #include <string_view>
 
 #include "ErrorHandler.h"
@@ -50,7 +51,7 @@ class LauncherWindow final : public LauncherHost {
     void TakeFocus() override;
     void Repaint() override;
     void Quit() override;
-    void StartProgram(const char* commandLine) override;
+    bool StartProgram(const char* commandLine, std::string& failure) override;
 
   private:
     void InitLauncherFonts();

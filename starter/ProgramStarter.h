@@ -5,14 +5,17 @@
 
 #include <sys/types.h>
 
+#include <string>
 #include <string_view>
 
 namespace starter {
 
 // Splits the command line at blanks into the program (a file in the working
 // folder, found regardless of letter case) and its arguments, and starts it.
-// Returns the new process id, or -1 when the program could not be started.
-pid_t StartProgram(std::string_view commandLine);
+// Returns the new process id, or -1 when the program could not be started;
+// `failure` then receives the reason ("not found in the working folder", or
+// the system's own, as "Permission denied" or "Exec format error").
+pid_t StartProgram(std::string_view commandLine, std::string* failure = nullptr);
 
 // Collects every started program that has ended, so none is left as a
 // zombie. Never blocks; returns how many were collected.

@@ -9,7 +9,6 @@
 
 #include "AutoClose.h"
 #include "BrowserSession.h"
-#include "DisplayCheck.h"
 #include "ErrorHandler.h"
 #include "MainDialog.h"
 #include "QtDisplayCheck.h"
@@ -49,7 +48,8 @@ int RunBrowser(int argc, char** argv) {
     // Qt aborts where its platform finds no display; the browser says so
     // first, as the engine and the launcher do.
     if (QtFindsNoDisplay(argc, argv)) {
-        DefaultMessageBox(nullptr, kBrowserNoDisplayText, "TNResultBrowser", BoxIcon::Error);
+        DefaultMessageBox(nullptr, QtNoDisplayText(argc, argv).c_str(), "TNResultBrowser",
+                          BoxIcon::Error);
         return 1;
     }
     const std::vector<std::string> platforms = QtPlatformsTried(argc, argv);

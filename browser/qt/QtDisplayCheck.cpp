@@ -39,28 +39,64 @@ std::vector<std::string> PlatformNames(std::string_view list) {
     return names;
 }
 
+// Qt's Wayland platforms all go by names that begin so ("wayland-egl").
+bool IsWayland(const std::string& platform) {
+    return platform.starts_with("wayland");
+}
+
 bool ReachesItsDisplay(const std::string& platform, int argc, char** argv) {
     if (platform == "xcb") {
         const std::string display = QtXDisplayName(argc, argv);
         return !display.empty() && XDisplayAnswers(display.c_str());
     }
-    if (platform.starts_with("wayland")) {
+    if (IsWayland(platform)) {
         return WaylandDisplayAnswers(std::getenv("WAYLAND_DISPLAY"));
     }
     return true;
 }
 
+struct PlatformChoice {
+    std::vector<std::string> names;
+    // Where the names were chosen: "-platform" or "QT_QPA_PLATFORM"; null
+    // when Qt goes by the session.
+    const char* chosenBy = nullptr;
+};
+
+PlatformChoice ChoosePlatforms(int argc, char** argv) {
+    if (const char* chosen = QtOption(argc, argv, "-platform")) {
+        return {PlatformNames(chosen), "-platform"};
+    }
+    const char* set = std::getenv("QT_QPA_PLATFORM");
+    if (Named(set)) return {PlatformNames(set), "QT_QPA_PLATFORM"};
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    if (std::getenv("WAYLAND_DISPLAY") || (session && std::string_view(session) == "wayland")) {
+        return {{"wayland", "xcb"}};
+    }
+    return {{"xcb"}};
+}
+
+// "wayland", "wayland and xcb", "a, b and c".
+std::string NameList(const std::vector<std::string>& names) {
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
+        list += names[i];
+    }
+    return list;
+}
+
+// Why no display was found, for the platforms chosen on purpose.
+std::string ChosenPlatformsFindNone(const PlatformChoice& choice) {
+    const std::string chosen = NameList(choice.names) + ", chosen by " + choice.chosenBy;
+    if (choice.names.size() != 1) return "the Qt platforms " + chosen + ", find no display";
+    const char* kind = IsWayland(choice.names[0]) ? "Wayland" : "X";
+    return "the Qt platform " + chosen + ", finds no " + kind + " display";
+}
+
 }  // namespace
 
 std::vector<std::string> QtPlatformsTried(int argc, char** argv) {
-    if (const char* chosen = QtOption(argc, argv, "-platform")) return PlatformNames(chosen);
-    const char* set = std::getenv("QT_QPA_PLATFORM");
-    if (Named(set)) return PlatformNames(set);
-    const char* session = std::getenv("XDG_SESSION_TYPE");
-    if (std::getenv("WAYLAND_DISPLAY") || (session && std::string_view(session) == "wayland")) {
-        return {"wayland", "xcb"};
-    }
-    return {"xcb"};
+    return ChoosePlatforms(argc, argv).names;
 }
 
 std::string QtXDisplayName(int argc, char** argv) {
@@ -74,6 +110,15 @@ bool QtFindsNoDisplay(int argc, char** argv) {
         if (ReachesItsDisplay(platform, argc, argv)) return false;
     }
     return true;
+}
+
+std::string QtNoDisplayText(int argc, char** argv) {
+    const PlatformChoice choice = ChoosePlatforms(argc, argv);
+    const std::string why = choice.chosenBy ? ChosenPlatformsFindNone(choice)
+                                            : "neither DISPLAY nor WAYLAND_DISPLAY reaches one";
+    return "no display found (" + why +
+           "); for an unattended run set QT_QPA_PLATFORM=offscreen and "
+           "TESSARION_BROWSER_AUTOCLOSE_MS=<milliseconds>";
 }
 
 }  // namespace browser

@@ -23,4 +23,9 @@ std::string QtXDisplayName(int argc, char** argv);
 // platform is chosen on purpose and taken as meant.
 bool QtFindsNoDisplay(int argc, char** argv);
 
+// What the browser says then: "no display found", why (the platforms chosen
+// by -platform or QT_QPA_PLATFORM that found none, by name; else that
+// neither DISPLAY nor WAYLAND_DISPLAY reaches one), and its unattended road.
+std::string QtNoDisplayText(int argc, char** argv);
+
 }  // namespace browser

@@ -136,6 +136,7 @@ TEST(Program, WithoutADisplaySaysSoAndEndsWithOne) {
         {"the X platform on the command line", "", {"-platform", "xcb"}, 1},
         {"the Wayland platform asked for", "", {}, 1, {"QT_QPA_PLATFORM=wayland"}},
         {"the Wayland platform named", "", {"--platform", "wayland"}, 1, {"WAYLAND_DISPLAY=none"}},
+        {"a Wayland platform by another name", "", {}, 1, {"QT_QPA_PLATFORM=wayland-egl"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,6 +161,63 @@ TEST(Program, WithoutADisplaySaysSoAndEndsWithOne) {
             EXPECT_NE(out.errors.find("QT_QPA_PLATFORM=offscreen"), std::string::npos);
             EXPECT_NE(out.errors.find("TESSARION_BROWSER_AUTOCLOSE_MS"), std::string::npos);
         }
+    }
+}
+
+// A platform chosen on purpose that finds no display is named in what the
+// browser says, not the display variables: here X answers and Wayland does
+// not. Without a choice, the variables are named as before.
+TEST(Program, AChosenPlatformThatFindsNoDisplayIsNamed) {
+    if (!xtest::OnPath("Xvfb")) {
+        GTEST_SKIP() << "no X display to offer: Xvfb is not installed (Debian package xvfb)";
+    }
+    uitest::App();
+    TempFolder folder;
+    xtest::PrivateXServer server;
+    ASSERT_EQ(server.Failure(), "");
+    const QString unserved = UnservedDisplay();
+    const struct {
+        QStringList environment;  // NAME=value
+        QStringList arguments;
+        const char* said;
+    } cases[] = {
+        {{"QT_QPA_PLATFORM=wayland"},
+         {},
+         "the Qt platform wayland, chosen by QT_QPA_PLATFORM, finds no Wayland display"},
+        {{"QT_QPA_PLATFORM=wayland-egl"},
+         {"-opt1"},
+         "the Qt platform wayland-egl, chosen by QT_QPA_PLATFORM, finds no Wayland display"},
+        {{},
+         {"--platform", "Wayland"},
+         "the Qt platform wayland, chosen by -platform, finds no Wayland display"},
+        {{"QT_QPA_PLATFORM=xcb", "DISPLAY=" + unserved},
+         {},
+         "the Qt platform xcb, chosen by QT_QPA_PLATFORM, finds no X display"},
+        {{"QT_QPA_PLATFORM=wayland;xcb:foo", "DISPLAY=" + unserved},
+         {},
+         "the Qt platforms wayland and xcb, chosen by QT_QPA_PLATFORM, find no display"},
+        {{"DISPLAY=" + unserved}, {}, "neither DISPLAY nor WAYLAND_DISPLAY reaches one"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment.join(' ').toStdString() + " " +
+                     c.arguments.join(' ').toStdString());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name :
+             {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"}) {
+            env.remove(name);
+        }
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder.Path()));
+        env.insert("DISPLAY", QString::fromStdString(server.Display()));
+        for (const QString& setting : c.environment) {
+            env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+        }
+        env.insert("TESSARION_BROWSER_AUTOCLOSE_MS", "100");
+        const Outcome out = RunProgram(folder.Path(), c.arguments, env);
+        EXPECT_TRUE(out.normalExit) << out.errors;
+        EXPECT_EQ(out.exitCode, 1) << out.errors;
+        EXPECT_EQ(out.errors, std::string("TNResultBrowser: no display found (") + c.said +
+                                  "); for an unattended run set QT_QPA_PLATFORM=offscreen and "
+                                  "TESSARION_BROWSER_AUTOCLOSE_MS=<milliseconds>\n");
     }
 }
 

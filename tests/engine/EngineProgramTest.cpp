@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,10 +64,11 @@ void SetProgramEnvironment() {
 
 // Runs a program in `folder` on the headless display, named and given its
 // argument as the launcher starts it, its standard error into `errors` when
-// one is named; the exit code, or -1 when it did not end normally in time.
+// one is named, within `addressSpace` bytes of memory; the exit code, or -1
+// when it did not end normally in time.
 int RunProgram(const fs::path& folder, const char* program = TESSARION_ENGINE_PROGRAM,
                const char* name = "Tessarion.dat", const char* argument = nullptr,
-               const fs::path& errors = {}) {
+               const fs::path& errors = {}, rlim_t addressSpace = RLIM_INFINITY) {
     const pid_t child = ::fork();
     if (child == 0) {
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
@@ -74,6 +76,8 @@ int RunProgram(const fs::path& folder, const char* program = TESSARION_ENGINE_PR
             const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(125);
         }
+        const rlimit limit{addressSpace, addressSpace};
+        if (addressSpace != RLIM_INFINITY && ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(124);
         SetProgramEnvironment();
         ::execl(program, name, argument, static_cast<char*>(nullptr));
         ::_exit(127);
@@ -204,6 +208,33 @@ TEST(EngineProgram, AnEmptySceneFileEndsWithFiveAndNoLog) {
                   .find("Scene: scn\\demo\\demo.lws did not load: the file is empty"),
               std::string::npos)
         << ReadFile(folder / "error.log");
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
+// Without the memory for its render buffers the engine says so where the user
+// sees it, not only in error.log, and ends with its own code before the
+// warm-up. At 1600 x 1200 the buffers take over 200 MB; the start-up before
+// them takes well under 100.
+TEST(EngineProgram, WithoutMemoryForItsRenderBuffersItSaysSoAndEndsWithTwo) {
+    const fs::path folder = MakeWorkingFolder();
+    ASSERT_FALSE(folder.empty());
+    {
+        std::ofstream config(folder / "config.cfg", std::ios::binary);
+        config << enginetest::ConfigFile({"scrmode=6", "window=1", "screenhalf=0"});
+    }
+    const fs::path errors = folder / "stderr.txt";
+    EXPECT_EQ(RunProgram(folder, TESSARION_ENGINE_PROGRAM, "Tessarion.dat", nullptr, errors,
+                         rlim_t{160} << 20),
+              2);
+    EXPECT_EQ(ReadFile(errors),
+              "ERROR: There is not enough memory for the render buffers of 1600x1200. The run "
+              "was not started and no benchmark log was written.\n");
+    EXPECT_NE(
+        ReadFile(folder / "error.log").find("Render Buffers: not enough memory for 1600x1200"),
+        std::string::npos)
+        << ReadFile(folder / "error.log");
+    EXPECT_FALSE(fs::exists(folder / "data" / "log.llf"));
     std::error_code ec;
     fs::remove_all(folder, ec);
 }

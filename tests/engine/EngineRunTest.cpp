@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "EngineStartup.h"
 #include "EngineTestSupport.h"
 #include "FakeClock.h"
+#include "FrameDriver.h"
 #include "MemoryManager.h"
 #include "VirtualKeys.h"
 #include "WarmUp.h"
@@ -245,6 +247,24 @@ TEST_F(EngineRun, NoWindowMeansNoRunAndAFailureCode) {
     EXPECT_EQ(exit.code, kExitNoWindow);
     EXPECT_EQ(Null().PresentCount(), 0u);
     EXPECT_EQ(Null().Boxes().size(), 1u) << "the reason is shown";
+}
+
+// Memory that runs out anywhere in the run, here in the middle of its third
+// frame, ends the engine in order: said in a box of the display and on
+// standard error, no log, exit code 2.
+TEST_F(EngineRun, MemoryRunningOutInTheRunIsSaidAndEndsWithTwo) {
+    Configure({"scrmode=1", "window=1", "framestep=001", "lengthframe=00010"});
+    EXPECT_EXIT(
+        {
+            SetFrameBlockHook([](int32_t, FrameContext&) {
+                if (RunVars.RenderedFrames == 2) throw std::bad_alloc();
+            });
+            const EngineExit exit = RunEngine();
+            const bool said = Null().Boxes().size() == 1 && !HasLog();
+            std::_Exit(said ? exit.code : 99);
+        },
+        ::testing::ExitedWithCode(2),
+        "ERROR: There was not enough memory to go on; the engine ended\\.\n");
 }
 
 TEST_F(EngineRun, TimeBasedFrameNumbersAlsoEndTheRun) {

@@ -1,10 +1,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -240,15 +243,62 @@ TEST_F(Starts, ProgramIsFoundRegardlessOfLetterCase) {
     EXPECT_EQ(Calls(), "Tessarion.dat\n");
 }
 
-TEST_F(Starts, FailedStartIsSilentAndStillMarksTheRun) {
-    tnfs::Remove("Tessarion.dat");
-    folder_.WriteHostFile("TNResultBrowser.exe", "not a program");  // not executable
-    Click(201);
-    EXPECT_EQ(state_->BenchmarkStarted, 1);
-    Click(202);
+// A program that does not start is said, by the name the user knows and with
+// the system's reason, else a new user clicks again and again. The run is
+// marked all the same.
+TEST_F(Starts, FailedStartIsSaidAndStillMarksTheRun) {
+    const std::string engine = folder_.HostPath("Tessarion.dat");
+    const struct {
+        const char* what;
+        void (*spoil)(const std::string& path);
+        const char* reason;
+    } cases[] = {
+        {"missing", [](const std::string& path) { ::unlink(path.c_str()); },
+         "not found in the working folder"},
+        {"not executable", [](const std::string& path) { ::chmod(path.c_str(), 0644); },
+         "Permission denied"},
+        {"no program",
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << "not a program\n";
+         },
+         "Exec format error"},
+        {"a folder",
+         [](const std::string& path) {
+             ::unlink(path.c_str());
+             ::mkdir(path.c_str(), 0755);
+         },
+         "Is a directory"},
+        {"a link loop",
+         [](const std::string& path) {
+             ::unlink(path.c_str());
+             ::symlink("Tessarion.dat", path.c_str());
+         },
+         "Too many levels of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(engine);
+        starter_test::InstallStub(folder_, "Tessarion.dat");
+        c.spoil(engine);
+        boxes_.texts().clear();
+        state_->BenchmarkStarted = 0;
+        Click(201);
+        EXPECT_EQ(state_->BenchmarkStarted, 1);
+        EXPECT_EQ(boxes_.texts(),
+                  std::vector<std::string>{std::string("The program Tessarion.dat could not be "
+                                                       "started: ") +
+                                           c.reason + "."});
+    }
     EXPECT_EQ(RunningProgramCount(), 0);
     EXPECT_FALSE(folder_.HostExists("calls.txt"));
-    EXPECT_TRUE(boxes_.texts().empty());
+
+    // The browser after a benchmark start: its name without the argument.
+    ::chmod(folder_.HostPath("TNResultBrowser.exe").c_str(), 0644);
+    boxes_.texts().clear();
+    Click(202);
+    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"The program TNResultBrowser.exe could "
+                                                       "not be started: Permission denied."});
+    EXPECT_FALSE(folder_.HostExists("calls.txt"));
     EXPECT_EQ(StartProgram(""), -1);
 }
 

@@ -24,9 +24,9 @@ class RecordingHost : public starter::LauncherHost {
     void TakeFocus() override { calls.push_back("focus"); }
     void Repaint() override { calls.push_back("repaint"); }
     void Quit() override { calls.push_back("quit"); }
-    void StartProgram(const char* commandLine) override {
+    bool StartProgram(const char* commandLine, std::string& failure) override {
         calls.push_back(std::string("start ") + commandLine);
-        if (realStarts) starter::StartProgram(commandLine);
+        return !realStarts || starter::StartProgram(commandLine, &failure) > 0;
     }
     bool realStarts = false;
     std::vector<std::string> calls;

@@ -169,6 +169,21 @@ TEST_F(Window, BenchmarkButtonStartsTheEngine) {
     EXPECT_NE(folder_.ReadHostFile("config.cfg").find("scrmode=1"), std::string::npos);
 }
 
+// Without a display to show a box on, the launcher's box says its line where
+// a person will find it: on standard error and in error.log.
+TEST_F(Window, AnEngineThatDoesNotStartIsSaidOnStandardErrorAndInErrorLog) {
+    Open();
+    SetMessageBoxHandler(SdlMessageBox);
+    ::testing::internal::CaptureStderr();
+    Click(kBenchmarkButton);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    const std::string line =
+        "INFO: The program Tessarion.dat could not be started: not found in the working folder.";
+    EXPECT_EQ(errors, line + "\n");
+    EXPECT_EQ(folder_.ReadHostFile("error.log"), line + " \n ");
+    EXPECT_EQ(state_->BenchmarkStarted, 1);
+}
+
 TEST_F(Window, ExitButtonEndsTheLauncher) {
     Open();
     Click(kExitButton);
