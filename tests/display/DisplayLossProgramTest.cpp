@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "DisplayLossRuns.h"
+#include "FakeXServer.h"
 #include "PrivateXServer.h"
 #include "ProgramFolder.h"
 
@@ -88,6 +89,59 @@ TEST(DisplayLoss, EngineAndLauncherSayItAndEndWithFour) {
         EXPECT_NE(errors.find("ERROR: " + said + "\n"), std::string::npos) << errors;
         EXPECT_NE(errorLog.find("ERROR: " + said + " \n "), std::string::npos) << errorLog;
         EXPECT_FALSE(fs::exists(folder / "data" / "log.llf"));
+    }
+}
+
+// Started by a script, a shell or a test harness, a program may hold sockets
+// it was handed, one of them to an X server that has gone away. Its own
+// display is alive: a crash stays the crash it is, not a lost display.
+TEST(DisplayLoss, ACrashWithItsDisplayAliveStaysACrash) {
+    if (!OnPath("Xvfb")) {
+        GTEST_SKIP() << "no X server: Xvfb is not installed (Debian package xvfb)";
+    }
+    const struct {
+        const char* program;
+        const char* name;
+        std::vector<std::string> moreTrees;
+    } cases[] = {
+        {TESSARION_ENGINE_PROGRAM, "Tessarion.dat", {}},
+        {TESSARION_STARTER_PROGRAM, "Starter", {"IMAGES", "WAVES"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = MakeProgramFolder(TESSARION_RUN_FOLDER, c.moreTrees);
+        ASSERT_FALSE(folder.empty());
+        const RemovedAtEnd removed{folder};
+        std::ofstream(folder / "config.cfg", std::ios::binary) << kWindowedConfig;
+
+        PrivateXServer server;
+        ASSERT_EQ(server.Failure(), "");
+        FakeXServer gone = FakeXServer::Local(UnusedDisplayNumber());
+        const int handedOver = gone.Connect(/*inherited=*/true);
+        ASSERT_GE(handedOver, 0);
+        const int socketsBefore = OpenSockets(server.Pid());
+        const pid_t program = StartOnDisplay(c.program, c.name, folder, server.Display());
+        ASSERT_GT(program, 0);
+        ::close(handedOver);
+        gone.Ends();
+        const bool connected = WaitForConnection(server, socketsBefore, program, kConnectTimeout);
+        std::this_thread::sleep_for(kWindowSettle);
+        const bool stillRunning = Running(program);
+        ::kill(program, SIGSEGV);
+
+        const std::optional<int> status = WaitForEnd(program, kEndTimeout);
+        if (!status) {
+            ::kill(program, SIGKILL);
+            ::waitpid(program, nullptr, 0);
+        }
+        const std::string errors = ReadFile(folder / "stderr.txt");
+        ASSERT_TRUE(connected && stillRunning)
+            << "the program did not get to its window on " << server.Display() << ":\n"
+            << errors;
+        ASSERT_TRUE(status) << "still running " << kEndTimeout.count() << " s after SIGSEGV";
+        EXPECT_EQ(Describe(*status), "signal " + std::to_string(SIGSEGV)) << errors;
+        EXPECT_EQ(errors.find("the display was lost"), std::string::npos) << errors;
+        EXPECT_EQ(ReadFile(folder / "error.log").find("the display was lost"), std::string::npos);
     }
 }
 

@@ -187,6 +187,7 @@ bool CanListenOnPort(int port) {
 
 // Display :0 over TCP is served at port 6000, display :1 at 6001 and so on.
 TEST(DisplayLoss, ADisplayOverTcpIsKnownByItsPort) {
+    TempFolder folder;
     const struct {
         const char* display;
         int port;
