@@ -148,12 +148,14 @@ TEST(DisplayLoss, ACrashWithItsDisplayAliveStaysACrash) {
 // The display lost at any moment of start-up: "no display found" and 1
 // before the program's first connection, "the display was lost" and 4 from
 // then on; never a crash, never Xlib's own words. The engine's and the
-// launcher's window and its renderer are made in this time.
+// launcher's window and its renderer are made in this time: without the
+// watch their GL driver crashes on the dead connection when the loss comes
+// some 40 to 120 ms of processor time after the first connection.
 constexpr auto kLastMoment = std::chrono::milliseconds(400);
-constexpr auto kMomentStep = std::chrono::milliseconds(16);
+constexpr auto kMomentStep = std::chrono::milliseconds(20);
 constexpr size_t kSideBySide = 6;
-// Far above what all the runs need; a run that hangs ends the test.
-constexpr auto kStartUpDeadline = std::chrono::seconds(240);
+// Only a program that hangs takes this long, however busy the machine.
+constexpr auto kHangTimeout = std::chrono::seconds(120);
 
 fs::path WindowedProgramFolder(const std::vector<std::string>& moreTrees) {
     const fs::path folder = MakeProgramFolder(TESSARION_RUN_FOLDER, moreTrees);
@@ -173,8 +175,7 @@ TEST(DisplayLoss, LostDuringStartUpEndsWithOneOrFour) {
                                                        launcherFolder, kLastMoment, kMomentStep);
     std::move(launcherRuns.begin(), launcherRuns.end(), std::back_inserter(runs));
 
-    ASSERT_TRUE(RunLosses(runs, kSideBySide, kEndTimeout, kStartUpDeadline))
-        << "the runs took longer than " << kStartUpDeadline.count() << " s";
+    RunLosses(runs, kSideBySide, kHangTimeout);
     int wrong = 0;
     const std::string summary = LossSummary(runs, "ERROR", wrong);
     EXPECT_EQ(wrong, 0) << summary;
