@@ -35,8 +35,8 @@ void StopWatchingDisplay();
 void KeepWatchingOnX11Only(const char* videoDriver);
 
 // Whether the server has closed a connection of this process to the watched
-// display (any X display when none is watched) that was not open when the
-// watch began. Safe in a signal handler.
+// display (the last one watched; any X display before the first watch) that
+// was not open when the watch began. Safe in a signal handler.
 bool XConnectionClosedByServer();
 
 // The message of a lost display: "the display was lost (connection to X
