@@ -37,16 +37,33 @@ constexpr const char* kErrorLog = "error.log";
 // ("/tmp/.X11-unix/X1", also in the abstract namespace); a TCP one listens
 // on 6000 + the display number.
 constexpr const char kLocalServerName[] = "/.X11-unix/X";
-constexpr int kFirstTcpPort = 6000;
-constexpr int kLastTcpPort = 6000 + 63;
+constexpr long kFirstTcpPort = 6000;
+// Where the display's name gives no number, the usual ones are taken.
+constexpr long kLastUsualTcpPort = kFirstTcpPort + 63;
+constexpr long kNoDisplayNumber = -1;
 
 // Looked through one by one where the system cannot list the open ones.
 constexpr int kDescriptorsToTry = 1024;
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+// A write to the dead connection ends the process with SIGPIPE before Xlib
+// can see the error.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGPIPE};
 constexpr size_t kFatalSignalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
 
 DisplayStringFunction g_displayString = nullptr;
+
+// The sockets open when the watch began, inherited ones among them, known by
+// what they are rather than by their numbers, which may be closed and given
+// to the program's own connections later. Whatever they lead to, they are
+// not the program's connections to its display.
+struct SocketIdentity {
+    dev_t device;
+    ino_t inode;
+};
+SocketIdentity g_earlierSockets[kDescriptorsToTry];
+size_t g_earlierSocketCount = 0;
+
+long g_displayNumber = kNoDisplayNumber;
 
 // What a signal handler may use: fixed buffers filled when the watch begins.
 struct LossReport {
@@ -66,51 +83,107 @@ void CopyText(char* target, size_t size, const std::string& text) {
     target[length] = '\0';
 }
 
-bool Contains(const char* bytes, size_t length, const char* part, size_t partLength) {
-    for (size_t at = 0; at + partLength <= length; ++at) {
-        if (std::memcmp(bytes + at, part, partLength) == 0) return true;
+// The display number of a name such as ":1", "unix:1.0" or "host:10.0".
+long DisplayNumber(const char* displayName) {
+    const char* colon = displayName ? std::strrchr(displayName, ':') : nullptr;
+    if (!colon || colon[1] < '0' || colon[1] > '9') return kNoDisplayNumber;
+    long number = 0;
+    const char* c = colon + 1;
+    for (; *c >= '0' && *c <= '9' && number <= 65535; ++c) number = number * 10 + (*c - '0');
+    return (*c == '\0' || *c == '.') && number <= 65535 ? number : kNoDisplayNumber;
+}
+
+// The digits after the server's name, up to the address's end.
+bool NamesDisplay(const char* digits, size_t length, long display) {
+    long number = 0;
+    size_t at = 0;
+    for (; at < length && digits[at] >= '0' && digits[at] <= '9' && number <= 65535; ++at) {
+        number = number * 10 + (digits[at] - '0');
+    }
+    if (at == 0 || (at < length && digits[at] != '\0')) return false;
+    return display == kNoDisplayNumber || number == display;
+}
+
+bool IsLocalServerOf(const sockaddr_un& local, size_t pathLength, long display) {
+    const size_t nameLength = sizeof kLocalServerName - 1;
+    for (size_t at = 0; at + nameLength <= pathLength; ++at) {
+        if (std::memcmp(local.sun_path + at, kLocalServerName, nameLength) == 0) {
+            return NamesDisplay(local.sun_path + at + nameLength, pathLength - at - nameLength,
+                                display);
+        }
     }
     return false;
 }
 
-bool IsXServerAddress(const sockaddr_storage& address, socklen_t length) {
+bool IsTcpServerOf(long port, long display) {
+    if (display == kNoDisplayNumber) return port >= kFirstTcpPort && port <= kLastUsualTcpPort;
+    return port == kFirstTcpPort + display;
+}
+
+// Whether `address` is where the server of the watched display listens.
+bool IsDisplayServerAddress(const sockaddr_storage& address, socklen_t length) {
     switch (address.ss_family) {
         case AF_UNIX: {
-            const auto& local = reinterpret_cast<const sockaddr_un&>(address);
             const size_t offset = offsetof(sockaddr_un, sun_path);
             if (length <= offset) return false;
-            return Contains(local.sun_path, length - offset, kLocalServerName,
-                            sizeof kLocalServerName - 1);
+            return IsLocalServerOf(reinterpret_cast<const sockaddr_un&>(address), length - offset,
+                                   g_displayNumber);
         }
-        case AF_INET: {
-            const int port = ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-            return port >= kFirstTcpPort && port <= kLastTcpPort;
-        }
-        case AF_INET6: {
-            const int port = ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-            return port >= kFirstTcpPort && port <= kLastTcpPort;
-        }
+        case AF_INET:
+            return IsTcpServerOf(ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port),
+                                 g_displayNumber);
+        case AF_INET6:
+            return IsTcpServerOf(ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port),
+                                 g_displayNumber);
         default:
             return false;
     }
 }
 
-bool ClosedXConnection(int fd) {
+bool OpenEarlier(const struct stat& status) {
+    for (size_t i = 0; i < g_earlierSocketCount; ++i) {
+        if (g_earlierSockets[i].device == status.st_dev &&
+            g_earlierSockets[i].inode == status.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ClosedDisplayConnection(int fd) {
     struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) return false;
+    if (::fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode) || OpenEarlier(status)) {
+        return false;
+    }
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;
     if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return false;
-    if (!IsXServerAddress(peer, length)) return false;
+    if (!IsDisplayServerAddress(peer, length)) return false;
     pollfd state{fd, POLLIN | POLLRDHUP, 0};
     return ::poll(&state, 1, 0) == 1 && (state.revents & (POLLHUP | POLLERR | POLLRDHUP)) != 0;
 }
 
-// The open descriptors are listed by the kernel; readdir would allocate.
-bool ClosedXConnectionAmongOpenFiles(bool& listed) {
+bool RememberIfSocket(int fd) {
+    struct stat status;
+    if (g_earlierSocketCount < kDescriptorsToTry && ::fstat(fd, &status) == 0 &&
+        S_ISSOCK(status.st_mode)) {
+        g_earlierSockets[g_earlierSocketCount] = {status.st_dev, status.st_ino};
+        ++g_earlierSocketCount;
+    }
+    return false;
+}
+
+// Calls `visit` with every open descriptor until it answers true; whether
+// one did. The kernel lists them (readdir would allocate); where it cannot,
+// the first numbers are tried one by one.
+bool AnyOpenDescriptor(bool (*visit)(int fd)) {
     const int folder = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    listed = folder >= 0;
-    if (!listed) return false;
+    if (folder < 0) {
+        for (int fd = 0; fd < kDescriptorsToTry; ++fd) {
+            if (::fcntl(fd, F_GETFD) != -1 && visit(fd)) return true;
+        }
+        return false;
+    }
     bool found = false;
     alignas(8) char buffer[4096];
     long got = 0;
@@ -126,12 +199,17 @@ bool ClosedXConnectionAmongOpenFiles(bool& listed) {
                 number = *c >= '0' && *c <= '9';
                 fd = fd * 10 + (*c - '0');
             }
-            if (number && fd != folder) found = ClosedXConnection(fd);
+            if (number && fd != folder) found = visit(fd);
             at += recordLength;
         }
     }
     ::close(folder);
     return found;
+}
+
+void RememberEarlierSockets() {
+    g_earlierSocketCount = 0;
+    AnyOpenDescriptor(RememberIfSocket);
 }
 
 void WriteAll(int fd, const char* text) {
@@ -144,16 +222,23 @@ void WriteAll(int fd, const char* text) {
     }
 }
 
+// Into a regular file only, and without waiting: a named pipe nobody reads
+// would hold the ending process for ever.
+void AppendToLogFromSignal() {
+    struct stat status;
+    if (!g_report.logPath[0]) return;
+    if (::stat(g_report.logPath, &status) == 0 && !S_ISREG(status.st_mode)) return;
+    const int log = ::open(g_report.logPath,
+                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (log < 0) return;
+    if (::fstat(log, &status) == 0 && S_ISREG(status.st_mode)) WriteAll(log, g_report.logPiece);
+    ::close(log);
+}
+
 // The platform's error box without a display, by system calls alone.
 [[noreturn]] void SayLostFromSignal() {
     WriteAll(STDERR_FILENO, g_report.terminalLine);
-    if (g_report.logPath[0]) {
-        const int log = ::open(g_report.logPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-        if (log >= 0) {
-            WriteAll(log, g_report.logPiece);
-            ::close(log);
-        }
-    }
+    AppendToLogFromSignal();
     ::_exit(kExitDisplayLost);
 }
 
@@ -242,18 +327,14 @@ void EndOnDisplayLoss(const char* displayName, const char* caption) {
 }
 
 bool XConnectionClosedByServer() {
-    bool listed = false;
-    if (ClosedXConnectionAmongOpenFiles(listed)) return true;
-    if (listed) return false;
-    for (int fd = 0; fd < kDescriptorsToTry; ++fd) {
-        if (ClosedXConnection(fd)) return true;
-    }
-    return false;
+    return AnyOpenDescriptor(ClosedDisplayConnection);
 }
 
 void WatchDisplay(const char* displayName, const char* caption) {
     if (!displayName || !*displayName) return;
     PrepareReport(displayName, caption);
+    g_displayNumber = DisplayNumber(displayName);
+    if (!g_guarding) RememberEarlierSockets();
     HandleXlibIoErrors();
     GuardFatalSignals();
 }

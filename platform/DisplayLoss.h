@@ -16,12 +16,14 @@ constexpr int kExitDisplayLost = 4;
 // `displayName` (DISPLAY's value, or the one named on the command line).
 // From then on, the loss of a connection to it writes "the display was
 // lost", naming the display, to standard error and "error.log" (led by
-// `caption`, as the program's boxes are) and ends the process with
-// kExitDisplayLost: when Xlib reports the connection broken, and when a
-// crash (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) comes while a connection
-// of the process to an X server has been closed by the server. Any other
-// crash stays the crash it is. Nothing happens for a null or empty name.
-// Calling it again takes the new names.
+// `caption`, as the program's boxes are; a log that is no regular file is
+// left out) and ends the process with kExitDisplayLost: when Xlib reports
+// the connection broken, and when a crash (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
+// SIGABRT, SIGPIPE) comes while a connection of the process to that display,
+// made since the watch began, has been closed by the server. Sockets already
+// open then (inherited ones, say) never count. Any other crash stays the
+// crash it is. Nothing happens for a null or empty name. Calling it again
+// during the watch takes the new names.
 void WatchDisplay(const char* displayName, const char* caption);
 
 // Ends the watch for crashes, for a program that did not reach an X display
@@ -32,8 +34,9 @@ void StopWatchingDisplay();
 // Once SDL's video runs: on any driver but X11 (or none) the watch ends.
 void KeepWatchingOnX11Only(const char* videoDriver);
 
-// Whether the server has closed a connection of this process to an X
-// display. Safe in a signal handler.
+// Whether the server has closed a connection of this process to the watched
+// display (the last one watched; any X display before the first watch) that
+// was not open when the watch began. Safe in a signal handler.
 bool XConnectionClosedByServer();
 
 // The message of a lost display: "the display was lost (connection to X

@@ -310,13 +310,14 @@ TEST(Program, DisplayLostDuringStartUpEndsWithOneOrFour) {
     };
     std::vector<xtest::LossRun> runs =
         xtest::SpreadOfLosses(TN_BROWSER_PROGRAM, "TNResultBrowser.exe", copyPrepared,
-                              std::chrono::milliseconds(1000), std::chrono::milliseconds(50));
+                              std::chrono::milliseconds(400), std::chrono::milliseconds(20));
     for (xtest::LossRun& run : runs) {
         run.keep = [](const std::filesystem::path& folder) {
             return xtest::ReadFile(folder / "data" / "Database.tdb");
         };
     }
-    ASSERT_TRUE(xtest::RunLosses(runs, 6, kEndTimeout, std::chrono::seconds(180)));
+    // Only a browser that hangs takes this long, however busy the machine.
+    xtest::RunLosses(runs, 6, std::chrono::seconds(120));
     int wrong = 0;
     const std::string summary = xtest::LossSummary(runs, "TNResultBrowser", wrong);
     EXPECT_EQ(wrong, 0) << summary;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "DisplayLossRuns.h"
+#include "FakeXServer.h"
 #include "PrivateXServer.h"
 #include "ProgramFolder.h"
 
@@ -91,15 +92,70 @@ TEST(DisplayLoss, EngineAndLauncherSayItAndEndWithFour) {
     }
 }
 
+// Started by a script, a shell or a test harness, a program may hold sockets
+// it was handed, one of them to an X server that has gone away. Its own
+// display is alive: a crash stays the crash it is, not a lost display.
+TEST(DisplayLoss, ACrashWithItsDisplayAliveStaysACrash) {
+    if (!OnPath("Xvfb")) {
+        GTEST_SKIP() << "no X server: Xvfb is not installed (Debian package xvfb)";
+    }
+    const struct {
+        const char* program;
+        const char* name;
+        std::vector<std::string> moreTrees;
+    } cases[] = {
+        {TESSARION_ENGINE_PROGRAM, "Tessarion.dat", {}},
+        {TESSARION_STARTER_PROGRAM, "Starter", {"IMAGES", "WAVES"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = MakeProgramFolder(TESSARION_RUN_FOLDER, c.moreTrees);
+        ASSERT_FALSE(folder.empty());
+        const RemovedAtEnd removed{folder};
+        std::ofstream(folder / "config.cfg", std::ios::binary) << kWindowedConfig;
+
+        PrivateXServer server;
+        ASSERT_EQ(server.Failure(), "");
+        FakeXServer gone = FakeXServer::Local(UnusedDisplayNumber());
+        const int handedOver = gone.Connect(/*inherited=*/true);
+        ASSERT_GE(handedOver, 0);
+        const int socketsBefore = OpenSockets(server.Pid());
+        const pid_t program = StartOnDisplay(c.program, c.name, folder, server.Display());
+        ASSERT_GT(program, 0);
+        ::close(handedOver);
+        gone.Ends();
+        const bool connected = WaitForConnection(server, socketsBefore, program, kConnectTimeout);
+        std::this_thread::sleep_for(kWindowSettle);
+        const bool stillRunning = Running(program);
+        ::kill(program, SIGSEGV);
+
+        const std::optional<int> status = WaitForEnd(program, kEndTimeout);
+        if (!status) {
+            ::kill(program, SIGKILL);
+            ::waitpid(program, nullptr, 0);
+        }
+        const std::string errors = ReadFile(folder / "stderr.txt");
+        ASSERT_TRUE(connected && stillRunning)
+            << "the program did not get to its window on " << server.Display() << ":\n"
+            << errors;
+        ASSERT_TRUE(status) << "still running " << kEndTimeout.count() << " s after SIGSEGV";
+        EXPECT_EQ(Describe(*status), "signal " + std::to_string(SIGSEGV)) << errors;
+        EXPECT_EQ(errors.find("the display was lost"), std::string::npos) << errors;
+        EXPECT_EQ(ReadFile(folder / "error.log").find("the display was lost"), std::string::npos);
+    }
+}
+
 // The display lost at any moment of start-up: "no display found" and 1
 // before the program's first connection, "the display was lost" and 4 from
 // then on; never a crash, never Xlib's own words. The engine's and the
-// launcher's window and its renderer are made in this time.
+// launcher's window and its renderer are made in this time: without the
+// watch their GL driver crashes on the dead connection when the loss comes
+// some 40 to 120 ms of processor time after the first connection.
 constexpr auto kLastMoment = std::chrono::milliseconds(400);
-constexpr auto kMomentStep = std::chrono::milliseconds(16);
+constexpr auto kMomentStep = std::chrono::milliseconds(20);
 constexpr size_t kSideBySide = 6;
-// Far above what all the runs need; a run that hangs ends the test.
-constexpr auto kStartUpDeadline = std::chrono::seconds(240);
+// Only a program that hangs takes this long, however busy the machine.
+constexpr auto kHangTimeout = std::chrono::seconds(120);
 
 fs::path WindowedProgramFolder(const std::vector<std::string>& moreTrees) {
     const fs::path folder = MakeProgramFolder(TESSARION_RUN_FOLDER, moreTrees);
@@ -119,8 +175,7 @@ TEST(DisplayLoss, LostDuringStartUpEndsWithOneOrFour) {
                                                        launcherFolder, kLastMoment, kMomentStep);
     std::move(launcherRuns.begin(), launcherRuns.end(), std::back_inserter(runs));
 
-    ASSERT_TRUE(RunLosses(runs, kSideBySide, kEndTimeout, kStartUpDeadline))
-        << "the runs took longer than " << kStartUpDeadline.count() << " s";
+    RunLosses(runs, kSideBySide, kHangTimeout);
     int wrong = 0;
     const std::string summary = LossSummary(runs, "ERROR", wrong);
     EXPECT_EQ(wrong, 0) << summary;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,12 +127,35 @@ class PrivateXServer {
     }
 
     // Ends the server abruptly: the system closes its connections in the
-    // middle of whatever it was doing. The lock and socket it leaves are
-    // removed while they are still its own.
+    // middle of whatever it was doing.
     void Kill() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
+        RemoveLeftovers();
+        pid_ = -1;
+    }
+
+    // Begins to end the server, as Stop or, `abrupt`, as Kill does, without
+    // waiting; Ended tells when it is over.
+    void BeginEnd(bool abrupt) {
+        if (pid_ <= 0) return;
+        ::kill(pid_, abrupt ? SIGKILL : SIGTERM);
+        abrupt_ = abrupt_ || abrupt;
+    }
+
+    bool Ended() {
+        if (pid_ <= 0) return true;
+        if (::waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
+        if (abrupt_) RemoveLeftovers();
+        pid_ = -1;
+        return true;
+    }
+
+  private:
+    // The lock and socket a killed server leaves, removed while they are
+    // still its own.
+    void RemoveLeftovers() {
         const std::string lock = "/tmp/.X" + std::to_string(number_) + "-lock";
         std::istringstream owner(ReadFile(lock));
         long lockPid = 0;
@@ -139,10 +163,8 @@ class PrivateXServer {
             ::unlink(("/tmp/.X11-unix/X" + std::to_string(number_)).c_str());
             ::unlink(lock.c_str());
         }
-        pid_ = -1;
     }
 
-  private:
     // The server writes its display number and a line end once it listens.
     void ReadDisplayNumber(int fd) {
         std::string said;
@@ -165,16 +187,18 @@ class PrivateXServer {
 
     pid_t pid_ = -1;
     int number_ = -1;
+    bool abrupt_ = false;
     std::string failure_;
 };
 
 // Starts a program in `folder` on the display, as a user's session would:
 // no headless choice, sound on SDL's silent driver. Its standard error goes
-// to "stderr.txt" in the folder.
+// to "stderr.txt" in the folder. It dies with the test, even one held.
 inline pid_t StartOnDisplay(const char* program, const char* name, const fs::path& folder,
                             const std::string& display) {
     const pid_t child = ::fork();
     if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
         ::setenv("DISPLAY", display.c_str(), 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
