@@ -41,19 +41,23 @@ constexpr auto kEndTimeout = std::chrono::seconds(45);
 // when the display goes.
 constexpr const char* kWindowedConfig = "scrmode=0\r\nwindow=1\r\n";
 
+// The two programs that open their window through SDL, with the folders of
+// the working folder each needs besides the engine's.
+struct WindowProgram {
+    const char* program;
+    const char* name;
+    std::vector<std::string> moreTrees;
+};
+const WindowProgram kWindowPrograms[] = {
+    {TESSARION_ENGINE_PROGRAM, "Tessarion.dat", {}},
+    {TESSARION_STARTER_PROGRAM, "Starter", {"IMAGES", "WAVES"}},
+};
+
 TEST(DisplayLoss, EngineAndLauncherSayItAndEndWithFour) {
     if (!OnPath("Xvfb")) {
         GTEST_SKIP() << "no X server to lose: Xvfb is not installed (Debian package xvfb)";
     }
-    const struct {
-        const char* program;
-        const char* name;
-        std::vector<std::string> moreTrees;
-    } cases[] = {
-        {TESSARION_ENGINE_PROGRAM, "Tessarion.dat", {}},
-        {TESSARION_STARTER_PROGRAM, "Starter", {"IMAGES", "WAVES"}},
-    };
-    for (const auto& c : cases) {
+    for (const WindowProgram& c : kWindowPrograms) {
         SCOPED_TRACE(c.name);
         const fs::path folder = MakeProgramFolder(TESSARION_RUN_FOLDER, c.moreTrees);
         ASSERT_FALSE(folder.empty());
@@ -99,15 +103,7 @@ TEST(DisplayLoss, ACrashWithItsDisplayAliveStaysACrash) {
     if (!OnPath("Xvfb")) {
         GTEST_SKIP() << "no X server: Xvfb is not installed (Debian package xvfb)";
     }
-    const struct {
-        const char* program;
-        const char* name;
-        std::vector<std::string> moreTrees;
-    } cases[] = {
-        {TESSARION_ENGINE_PROGRAM, "Tessarion.dat", {}},
-        {TESSARION_STARTER_PROGRAM, "Starter", {"IMAGES", "WAVES"}},
-    };
-    for (const auto& c : cases) {
+    for (const WindowProgram& c : kWindowPrograms) {
         SCOPED_TRACE(c.name);
         const fs::path folder = MakeProgramFolder(TESSARION_RUN_FOLDER, c.moreTrees);
         ASSERT_FALSE(folder.empty());
