@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -83,23 +84,32 @@ void CopyText(char* target, size_t size, const std::string& text) {
     target[length] = '\0';
 }
 
+// The number the digits at the start of `text` spell, read up to `length`
+// bytes and no further than past 65535; `used` counts the digits read.
+long ReadDigits(const char* text, size_t length, size_t& used) {
+    long number = 0;
+    for (used = 0; used < length && text[used] >= '0' && text[used] <= '9' && number <= 65535;
+         ++used) {
+        number = number * 10 + (text[used] - '0');
+    }
+    return number;
+}
+
 // The display number of a name such as ":1", "unix:1.0" or "host:10.0".
 long DisplayNumber(const char* displayName) {
     const char* colon = displayName ? std::strrchr(displayName, ':') : nullptr;
-    if (!colon || colon[1] < '0' || colon[1] > '9') return kNoDisplayNumber;
-    long number = 0;
-    const char* c = colon + 1;
-    for (; *c >= '0' && *c <= '9' && number <= 65535; ++c) number = number * 10 + (*c - '0');
-    return (*c == '\0' || *c == '.') && number <= 65535 ? number : kNoDisplayNumber;
+    if (!colon) return kNoDisplayNumber;
+    size_t used = 0;
+    // The name's terminator ends the digits.
+    const long number = ReadDigits(colon + 1, SIZE_MAX, used);
+    const char end = colon[1 + used];
+    return used > 0 && (end == '\0' || end == '.') && number <= 65535 ? number : kNoDisplayNumber;
 }
 
 // The digits after the server's name, up to the address's end.
 bool NamesDisplay(const char* digits, size_t length, long display) {
-    long number = 0;
     size_t at = 0;
-    for (; at < length && digits[at] >= '0' && digits[at] <= '9' && number <= 65535; ++at) {
-        number = number * 10 + (digits[at] - '0');
-    }
+    const long number = ReadDigits(digits, length, at);
     if (at == 0 || (at < length && digits[at] != '\0')) return false;
     return display == kNoDisplayNumber || number == display;
 }

@@ -574,24 +574,57 @@ void PlasmaCycle(RgbImage& image, int frame, int frames) {
     }
 }
 
+struct Direction {
+    double x, y, z;
+};
+
+double Dot(Direction a, Direction b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+Direction Unit(Direction a) {
+    const double length = std::sqrt(Dot(a, a));
+    return {a.x / length, a.y / length, a.z / length};
+}
+
+// What the ball mirrors along `mirrored`: a checkered floor fading into the
+// distance below the horizon, the sky above it.
+uint32_t BallSurroundings(Direction mirrored) {
+    if (mirrored.y > 0.05) {
+        const double t = 1.2 / mirrored.y;
+        const int cell = static_cast<int>(std::floor(mirrored.x * t * 0.5)) +
+                         static_cast<int>(std::floor(mirrored.z * t * 0.5));
+        return Mix(cell % 2 == 0 ? 0xE8E8E0 : 0x303848, 0x404850, std::fmin(1.0, t / 12));
+    }
+    return Mix(0xA0C8FF, 0x203870, std::fmin(1.0, -mirrored.y * 1.5 + 0.3));
+}
+
+// Adds to `sum` the red, green and blue a ray sees where it meets the ball
+// at the unit normal `n`: the ball's colour lit from `light`, the highlight
+// of the half vector `half`, and what it mirrors, more so at its rim.
+void AddBallRay(Direction n, Direction light, Direction half, uint32_t colour, double sum[3]) {
+    auto channel = [](uint32_t c, int shift) { return double((c >> shift) & 0xFF); };
+    const Direction mirrored{2 * n.z * n.x, 2 * n.z * n.y, 2 * n.z * n.z - 1};
+    const uint32_t seen = BallSurroundings(mirrored);
+    const double diffuse = std::fmax(0.0, Dot(n, light));
+    const double specular = std::pow(std::fmax(0.0, Dot(n, half)), 60);
+    const double mirror = 0.18 + 0.5 * std::pow(1 - n.z, 3);
+    for (int c = 0; c < 3; ++c) {
+        const int shift = 16 - 8 * c;
+        sum[c] += channel(colour, shift) * (0.1 + 0.9 * diffuse) * (1 - mirror) +
+                  channel(seen, shift) * mirror + 255 * 0.85 * specular;
+    }
+}
+
 // A ray-traced ball on nothing, as an icon: lit from the upper left, with a
 // highlight, the sky mirrored in its upper half and a checkered floor in its
 // lower half. Each texel is the mean of 4 x 4 rays and belongs to the ball
 // when at least half of them hit it; the others stay 0, transparent.
 void Sphere(RgbImage& image, uint32_t colour) {
     constexpr int kRays = 4;
-    struct V3 {
-        double x, y, z;
-    };
-    auto dot = [](V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
-    auto unit = [&](V3 a) {
-        const double length = std::sqrt(dot(a, a));
-        return V3{a.x / length, a.y / length, a.z / length};
-    };
-    auto channel = [](uint32_t c, int shift) { return double((c >> shift) & 0xFF); };
     // y grows downwards, as in the picture; the viewer looks along -z.
-    const V3 light = unit({-0.5, -0.65, 0.6});
-    const V3 half = unit({light.x, light.y, light.z + 1});
+    const Direction light = Unit({-0.5, -0.65, 0.6});
+    const Direction half = Unit({light.x, light.y, light.z + 1});
     const double radius = 0.5 * std::min(image.width, image.height) - 0.5;
     const double cx = image.width / 2.0, cy = image.height / 2.0;
     for (int y = 0; y < image.height; ++y) {
@@ -603,26 +636,7 @@ void Sphere(RgbImage& image, uint32_t colour) {
                 const double v = (y + (ray / kRays + 0.5) / kRays - cy) / radius;
                 if (u * u + v * v >= 1) continue;
                 ++hits;
-                const V3 n{u, v, std::sqrt(1 - u * u - v * v)};
-                const V3 mirrored{2 * n.z * n.x, 2 * n.z * n.y, 2 * n.z * n.z - 1};
-                uint32_t seen;
-                if (mirrored.y > 0.05) {
-                    const double t = 1.2 / mirrored.y;
-                    const int cell = static_cast<int>(std::floor(mirrored.x * t * 0.5)) +
-                                     static_cast<int>(std::floor(mirrored.z * t * 0.5));
-                    seen =
-                        Mix(cell % 2 == 0 ? 0xE8E8E0 : 0x303848, 0x404850, std::fmin(1.0, t / 12));
-                } else {
-                    seen = Mix(0xA0C8FF, 0x203870, std::fmin(1.0, -mirrored.y * 1.5 + 0.3));
-                }
-                const double diffuse = std::fmax(0.0, dot(n, light));
-                const double specular = std::pow(std::fmax(0.0, dot(n, half)), 60);
-                const double mirror = 0.18 + 0.5 * std::pow(1 - n.z, 3);
-                for (int c = 0; c < 3; ++c) {
-                    const int shift = 16 - 8 * c;
-                    sum[c] += channel(colour, shift) * (0.1 + 0.9 * diffuse) * (1 - mirror) +
-                              channel(seen, shift) * mirror + 255 * 0.85 * specular;
-                }
+                AddBallRay({u, v, std::sqrt(1 - u * u - v * v)}, light, half, colour, sum);
             }
             if (2 * hits < kRays * kRays) continue;
             uint32_t texel = 0;
